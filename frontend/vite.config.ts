@@ -1,0 +1,44 @@
+import { fileURLToPath } from "node:url";
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+import tailwindcss from "@tailwindcss/vite";
+
+const frontendDir = fileURLToPath(new URL(".", import.meta.url));
+
+// The one build setting: where the listing service lives. The shell's CMake
+// build passes the same origin that goes into the content security policy.
+const serviceOrigin = process.env.PW_SERVICE_ORIGIN ?? "http://127.0.0.1:8787";
+
+export default defineConfig({
+  root: frontendDir,
+  publicDir: "assets",
+  plugins: [react(), tailwindcss()],
+  define: {
+    __PW_SERVICE_ORIGIN__: JSON.stringify(serviceOrigin),
+  },
+  build: {
+    outDir: "../dist",
+    emptyOutDir: true,
+    // The shell embeds exactly five files: one module script, one style sheet,
+    // the index page and the two images. No split chunks, no preload helper.
+    modulePreload: false,
+    cssCodeSplit: false,
+    assetsInlineLimit: 0,
+    rollupOptions: {
+      output: {
+        inlineDynamicImports: true,
+        entryFileNames: "assets/index-[hash].js",
+        assetFileNames: (asset) =>
+          asset.names.some((name) => name.endsWith(".css")) ? "assets/index-[hash][extname]" : "assets/[name]-[hash][extname]",
+      },
+    },
+  },
+  server: { port: 5177, strictPort: true },
+  test: {
+    root: frontendDir,
+    environment: "jsdom",
+    include: ["**/*.test.{ts,tsx}"],
+    setupFiles: ["./test-setup.ts"],
+    css: false,
+  },
+});

@@ -1,0 +1,43 @@
+import { defineConfig } from "@playwright/test";
+
+// Two suites: the browser build served by the real listing service, in
+// Debian's Chromium; and the real desktop shell driven through WebDriver
+// (tests/e2e/shell, run one at a time: each test owns a window).
+export default defineConfig({
+  outputDir: "output",
+  timeout: 60_000,
+  expect: { timeout: 10_000 },
+  reporter: [["list"]],
+  forbidOnly: !!process.env.CI,
+  projects: [
+    {
+      name: "browser",
+      testDir: "browser",
+      testMatch: "**/*.test.ts",
+      use: {
+        viewport: { width: 1280, height: 800 },
+        screenshot: "only-on-failure",
+        launchOptions: {
+          executablePath: "/usr/bin/chromium",
+          args: [
+            "--no-sandbox",
+            "--disable-gpu",
+            "--disable-quic",
+            "--no-first-run",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+          ],
+        },
+      },
+    },
+    {
+      name: "shell",
+      testDir: "shell",
+      testMatch: "**/*.test.ts",
+      fullyParallel: false,
+      workers: 1,
+    },
+  ],
+  workers: 2,
+});
