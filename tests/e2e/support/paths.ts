@@ -7,3 +7,6 @@ export const buildDir = process.env.PW_BUILD_DIR ?? path.join(repoRoot, "build-t
 export const distDir = process.env.PW_DIST_DIR ?? path.join(repoRoot, "dist");
 export const serviceBinary = path.join(buildDir, "service", "parcelwise-service");
 export const shellBinary = path.join(buildDir, "shell", "parcelwise");
+
+/** The service origin that the test build of the shell was configured with. */
+export const shellServiceOrigin = process.env.PW_SHELL_SERVICE_ORIGIN ?? "http://127.0.0.1:18787";
