@@ -1,0 +1,73 @@
+import type { Marketplace } from "../../api/records";
+
+export type MarketplaceConnection =
+  | { marketplace: Marketplace; connected: true; accountName: string; lastSync: string }
+  | { marketplace: Marketplace; connected: false };
+
+export const SAMPLE_CONNECTIONS: readonly MarketplaceConnection[] = [
+  { marketplace: "EBAY", connected: true, accountName: "fernhollow_electronics", lastSync: "2 hours ago" },
+  { marketplace: "AMAZON", connected: true, accountName: "Fernhollow LLC", lastSync: "1 hour ago" },
+  { marketplace: "MERCARI", connected: true, accountName: "@fernhollow_deals", lastSync: "30 min ago" },
+  { marketplace: "WHATNOT", connected: false },
+  { marketplace: "FACEBOOK", connected: false },
+  { marketplace: "SHOPIFY", connected: false },
+];
+
+export type NotificationSettings = {
+  newSale: boolean;
+  priceChange: boolean;
+  lowStock: boolean;
+  dailyReport: boolean;
+  weeklyReport: boolean;
+};
+
+export type AutomationSettings = {
+  autoRelist: boolean;
+  autoPriceReduction: boolean;
+  crossPost: boolean;
+  inventorySync: boolean;
+};
+
+export const DEFAULT_NOTIFICATIONS: NotificationSettings = {
+  newSale: true,
+  priceChange: true,
+  lowStock: false,
+  dailyReport: true,
+  weeklyReport: true,
+};
+
+export const DEFAULT_AUTOMATION: AutomationSettings = {
+  autoRelist: true,
+  autoPriceReduction: false,
+  crossPost: true,
+  inventorySync: true,
+};
+
+type SwitchRow<K extends string> = { key: K; label: string; description: string };
+
+export const NOTIFICATION_ROWS: readonly SwitchRow<keyof NotificationSettings>[] = [
+  { key: "newSale", label: "New Sale Alerts", description: "Get notified when an item sells" },
+  { key: "priceChange", label: "Price Change Alerts", description: "Get notified when competitor prices change" },
+  { key: "lowStock", label: "Low Stock Alerts", description: "Get notified when inventory is running low" },
+  { key: "dailyReport", label: "Daily Reports", description: "Receive daily performance summaries" },
+  { key: "weeklyReport", label: "Weekly Reports", description: "Receive weekly analytics reports" },
+];
+
+export const AUTOMATION_ROWS: readonly SwitchRow<keyof AutomationSettings>[] = [
+  { key: "autoRelist", label: "Auto-Relist", description: "Automatically relist ended items that didn't sell" },
+  { key: "autoPriceReduction", label: "Auto Price Reduction", description: "Automatically reduce prices after X days" },
+  { key: "crossPost", label: "Cross-Post Listings", description: "Automatically post to multiple marketplaces" },
+  { key: "inventorySync", label: "Inventory Sync", description: "Keep inventory in sync across all marketplaces" },
+];
+
+/** How many switches of a group are on. */
+export function countOn(flags: object): number {
+  return Object.values(flags).filter((value) => value === true).length;
+}
+
+export function connectedCount(connections: readonly MarketplaceConnection[]): number {
+  return connections.filter((connection) => connection.connected).length;
+}
+
+/** A stand-in that only shows the shape of a key: no real key ever reaches the front end. */
+export const MASKED_API_KEY = "pw_live_" + "x".repeat(20);
