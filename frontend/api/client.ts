@@ -1,0 +1,170 @@
+// The only code that talks to the listing service. It keeps no state between
+// calls: no cache, no login, no queue. Screens catch every failure themselves.
+
+import type {
+  Listing,
+  ListingChanges,
+  ListingStatus,
+  ListingTemplate,
+  ListingTemplateChanges,
+  Marketplace,
+  MarketplaceMetrics,
+  NewListing,
+  NewListingTemplate,
+  OverviewStats,
+  RevenuePoint,
+  SellThroughEntry,
+} from "./records";
+
+/** True inside the desktop shell, which defines the marker before any page script runs. */
+export const isDesktopShell: boolean = typeof globalThis === "object" && "__DESKTOP_SHELL__" in globalThis;
+
+/**
+ * Inside the shell the page's own origin is the app scheme, so requests go to the
+ * configured service origin; in a browser the service is the origin that served the page.
+ */
+export const API_BASE_URL: string = isDesktopShell ? `${__PW_SERVICE_ORIGIN__.replace(/\/+$/, "")}/pwise` : "/api";
+
+/** The service refused a request: any status outside 200 to 299. */
+export class ApiError extends Error {
+  readonly status: number;
+
+  constructor(status: number, message: string) {
+    super(message);
+    this.name = "ApiError";
+    this.status = status;
+  }
+}
+
+export interface RequestOptions {
+  method?: string;
+  /** JSON text; absent for bodiless requests. */
+  body?: string;
+  headers?: Record<string, string>;
+}
+
+function buildHeaders(extra: Record<string, string> | undefined): Record<string, string> {
+  const headers: Record<string, string> = { "Content-Type": "application/json" };
+  for (const [name, value] of Object.entries(extra ?? {})) {
+    // Header names are case-insensitive: a caller's "content-type" replaces the default.
+    for (const existing of Object.keys(headers)) {
+      if (existing.toLowerCase() === name.toLowerCase()) delete headers[existing];
+    }
+    headers[name] = value;
+  }
+  return headers;
+}
+
+function errorMessage(bodyText: string): string {
+  try {
+    const parsed: unknown = JSON.parse(bodyText);
+    if (parsed !== null && typeof parsed === "object" && !Array.isArray(parsed)) {
+      const message = (parsed as { message?: unknown }).message;
+      if (typeof message === "string" && message !== "") return message;
+    }
+  } catch {
+    // An HTML error page or an empty body carries no explanation of its own.
+  }
+  return "Request failed";
+}
+
+/**
+ * Sends one request to the service and completes with the parsed JSON body.
+ *
+ * A success with an empty body (a 204 to a delete, say) completes with
+ * `undefined` rather than failing with a parse error: the service may well have
+ * done what was asked, and reporting that as a failure would be wrong.
+ * Transport failures and malformed JSON reach the caller unchanged.
+ */
+export async function apiRequest<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
+  const init: RequestInit = {
+    method: options.method ?? "GET",
+    headers: buildHeaders(options.headers),
+  };
+  if (options.body !== undefined) init.body = options.body;
+
+  const response = await fetch(API_BASE_URL + path, init);
+  const text = await response.text();
+  if (response.status < 200 || response.status > 299) {
+    throw new ApiError(response.status, errorMessage(text));
+  }
+  if (text.trim() === "") return undefined as T;
+  return JSON.parse(text) as T;
+}
+
+/**
+ * For operations whose caller goes on to use the answer as a record or list: an
+ * answer without one must fail here, not later as a crash inside a screen.
+ */
+async function requestValue<T>(path: string, options: RequestOptions = {}): Promise<T> {
+  const value = await apiRequest<T | null | undefined>(path, options);
+  if (value === undefined || value === null) {
+    throw new Error(`The service sent no data for ${options.method ?? "GET"} ${path}`);
+  }
+  return value;
+}
+
+function jsonBody(value: object): string {
+  // JSON.stringify leaves out members whose value is undefined, which is how a
+  // member "without a value" stays off the wire.
+  return JSON.stringify(value);
+}
+
+export interface ListingFilters {
+  marketplace?: Marketplace;
+  status?: ListingStatus;
+  pwid?: string;
+  limit?: number;
+}
+
+/** "/listings" with the truthy filters as a form-encoded query, always in the same key order. */
+export function listingsPath(filters?: ListingFilters): string {
+  const query = new URLSearchParams();
+  if (filters) {
+    if (filters.marketplace) query.append("marketplace", filters.marketplace);
+    if (filters.status) query.append("status", filters.status);
+    if (filters.pwid) query.append("pwid", filters.pwid);
+    if (filters.limit) query.append("limit", String(filters.limit));
+  }
+  const encoded = query.toString();
+  return encoded ? `/listings?${encoded}` : "/listings";
+}
+
+// Ids are the service's own opaque identifiers and go into the path as they are.
+export const listingsApi = {
+  getAll: (filters?: ListingFilters) => requestValue<Listing[]>(listingsPath(filters)),
+  getById: (id: string) => requestValue<Listing>(`/listings/${id}`),
+  getByListingId: (listingId: string) => requestValue<Listing>(`/listings/by-listing-id/${listingId}`),
+  create: (listing: NewListing) => requestValue<Listing>("/listings", { method: "POST", body: jsonBody(listing) }),
+  update: (id: string, changes: ListingChanges) =>
+    requestValue<Listing>(`/listings/${id}`, { method: "PATCH", body: jsonBody(changes) }),
+  delete: (id: string) => apiRequest<unknown>(`/listings/${id}`, { method: "DELETE" }),
+  publish: (id: string) => apiRequest<unknown>(`/listings/${id}/publish`, { method: "POST" }),
+  markSold: (id: string, soldPrice: number, soldTo?: string) =>
+    requestValue<Listing>(`/listings/${id}/sold`, { method: "POST", body: jsonBody({ soldPrice, soldTo }) }),
+  end: (id: string) => apiRequest<unknown>(`/listings/${id}/end`, { method: "POST" }),
+  relist: (id: string) => apiRequest<unknown>(`/listings/${id}/relist`, { method: "POST" }),
+  updatePrice: (id: string, price: number, reason?: string) =>
+    apiRequest<unknown>(`/listings/${id}/price`, { method: "PATCH", body: jsonBody({ price, reason }) }),
+};
+
+export const templatesApi = {
+  getAll: () => requestValue<ListingTemplate[]>("/templates"),
+  getById: (id: string) => requestValue<ListingTemplate>(`/templates/${id}`),
+  getByMarketplace: (marketplace: Marketplace) =>
+    requestValue<ListingTemplate[]>(`/templates/marketplace/${marketplace}`),
+  create: (template: NewListingTemplate) =>
+    requestValue<ListingTemplate>("/templates", { method: "POST", body: jsonBody(template) }),
+  update: (id: string, changes: ListingTemplateChanges) =>
+    requestValue<ListingTemplate>(`/templates/${id}`, { method: "PATCH", body: jsonBody(changes) }),
+  delete: (id: string) => apiRequest<unknown>(`/templates/${id}`, { method: "DELETE" }),
+  toggleActive: (id: string) => requestValue<ListingTemplate>(`/templates/${id}/toggle-active`, { method: "POST" }),
+};
+
+export const statsApi = {
+  getOverview: () => requestValue<OverviewStats>("/stats"),
+  getByMarketplace: () => requestValue<MarketplaceMetrics[]>("/stats/marketplaces"),
+  getByStatus: () => apiRequest<unknown>("/stats/status"),
+  getRevenue: (days?: number) => requestValue<RevenuePoint[]>(days ? `/stats/revenue?days=${days}` : "/stats/revenue"),
+  getSellThrough: () => requestValue<SellThroughEntry[]>("/stats/sell-through"),
+};

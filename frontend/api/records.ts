@@ -1,0 +1,188 @@
+// The records that cross the wire between the client and the listing service,
+// and the enumerations with the tables every screen uses to name and colour them.
+
+export const MARKETPLACES = ["EBAY", "AMAZON", "WHATNOT", "MERCARI", "FACEBOOK", "SHOPIFY", "OTHER"] as const;
+export type Marketplace = (typeof MARKETPLACES)[number];
+
+export const LISTING_STATUSES = ["DRAFT", "ACTIVE", "SOLD", "ENDED", "RELISTED"] as const;
+export type ListingStatus = (typeof LISTING_STATUSES)[number];
+
+export const ITEM_CONDITIONS = ["NEW", "OPEN_BOX", "LIKE_NEW", "VERY_GOOD", "GOOD", "ACCEPTABLE", "FOR_PARTS"] as const;
+export type ItemCondition = (typeof ITEM_CONDITIONS)[number];
+
+export const LISTING_FORMATS = ["FIXED_PRICE", "AUCTION", "BEST_OFFER"] as const;
+export type ListingFormat = (typeof LISTING_FORMATS)[number];
+
+export const MARKETPLACE_LABELS: Readonly<Record<Marketplace, string>> = Object.freeze({
+  EBAY: "eBay",
+  AMAZON: "Amazon",
+  WHATNOT: "Whatnot",
+  MERCARI: "Mercari",
+  FACEBOOK: "Facebook",
+  SHOPIFY: "Shopify",
+  OTHER: "Other",
+});
+
+export const MARKETPLACE_COLORS: Readonly<Record<Marketplace, string>> = Object.freeze({
+  EBAY: "#0064D2",
+  AMAZON: "#FF9900",
+  WHATNOT: "#8B5CF6",
+  MERCARI: "#FF0211",
+  FACEBOOK: "#1877F2",
+  SHOPIFY: "#96BF48",
+  OTHER: "#6B7280",
+});
+
+export const STATUS_LABELS: Readonly<Record<ListingStatus, string>> = Object.freeze({
+  DRAFT: "Draft",
+  ACTIVE: "Active",
+  SOLD: "Sold",
+  ENDED: "Ended",
+  RELISTED: "Relisted",
+});
+
+export const STATUS_COLORS: Readonly<Record<ListingStatus, string>> = Object.freeze({
+  DRAFT: "#6B7280",
+  ACTIVE: "#22C55E",
+  SOLD: "#F1C40F",
+  ENDED: "#EF4444",
+  RELISTED: "#3B82F6",
+});
+
+export const CONDITION_LABELS: Readonly<Record<ItemCondition, string>> = Object.freeze({
+  NEW: "New",
+  OPEN_BOX: "Open Box",
+  LIKE_NEW: "Like New",
+  VERY_GOOD: "Very Good",
+  GOOD: "Good",
+  ACCEPTABLE: "Acceptable",
+  FOR_PARTS: "For Parts",
+});
+
+export const FORMAT_LABELS: Readonly<Record<ListingFormat, string>> = Object.freeze({
+  FIXED_PRICE: "Fixed Price",
+  AUCTION: "Auction",
+  BEST_OFFER: "Best Offer",
+});
+
+// The service may send a code this build does not know yet (a new marketplace).
+// Such a code is shown with an empty label and no colour; the own-property test
+// keeps a code like "constructor" from reaching Object.prototype.
+function lookup(table: Readonly<Record<string, string>>, code: string | null | undefined): string | undefined {
+  return typeof code === "string" && Object.hasOwn(table, code) ? table[code] : undefined;
+}
+
+export const marketplaceLabel = (code: string | null | undefined): string => lookup(MARKETPLACE_LABELS, code) ?? "";
+export const marketplaceColor = (code: string | null | undefined): string | undefined => lookup(MARKETPLACE_COLORS, code);
+export const statusLabel = (code: string | null | undefined): string => lookup(STATUS_LABELS, code) ?? "";
+export const statusColor = (code: string | null | undefined): string | undefined => lookup(STATUS_COLORS, code);
+export const conditionLabel = (code: string | null | undefined): string => lookup(CONDITION_LABELS, code) ?? "";
+export const formatLabel = (code: string | null | undefined): string => lookup(FORMAT_LABELS, code) ?? "";
+
+/**
+ * The pale background behind a marketplace or status badge: the six-digit colour
+ * with the alpha byte 0x20 appended. No colour (an unknown code) gives no tint.
+ */
+export function paleTint(color: string | null | undefined): string | undefined {
+  return color ? `${color}20` : undefined;
+}
+
+/** One item offered on one marketplace. */
+export interface Listing {
+  id: string;
+  listingId?: string;
+  pwid: string;
+  internalPalletId?: string;
+  marketplace: Marketplace;
+  title: string;
+  price: number;
+  originalPrice?: number;
+  condition: ItemCondition;
+  status: ListingStatus;
+  format?: ListingFormat;
+  views?: number;
+  watchers?: number;
+  soldPrice?: number;
+  soldTo?: string;
+  photoUrls?: string[];
+  externalUrl?: string;
+  createdAt?: string;
+  updatedAt?: string;
+}
+
+/** The members a caller may send to create a listing. */
+export type NewListing = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt">> &
+  Pick<Listing, "pwid" | "marketplace" | "title" | "price" | "condition">;
+
+/** The members a caller may change on a listing. */
+export type ListingChanges = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt">>;
+
+/** Reusable title and description patterns and defaults for new listings on one marketplace. */
+export interface ListingTemplate {
+  id: string;
+  name: string;
+  marketplace: Marketplace;
+  titleTemplate: string;
+  descriptionTemplate: string;
+  defaultShippingPrice?: number;
+  defaultHandlingTime?: number;
+  defaultFormat?: ListingFormat;
+  defaultCondition?: ItemCondition;
+  bestOfferEnabled?: boolean;
+  isActive: boolean;
+  categoryName?: string;
+  createdAt?: string;
+  updatedAt?: string;
+}
+
+/** The members a caller may send to create a template. */
+export type NewListingTemplate = Partial<Omit<ListingTemplate, "id" | "createdAt" | "updatedAt">> &
+  Pick<ListingTemplate, "name" | "marketplace" | "titleTemplate" | "descriptionTemplate">;
+
+/** The members a caller may change on a template. */
+export type ListingTemplateChanges = Partial<Omit<ListingTemplate, "id" | "createdAt" | "updatedAt">>;
+
+/** The Dashboard's overview; every count and amount may be missing and then counts as 0. */
+export interface OverviewStats {
+  listingsCreatedToday?: number;
+  listingsPublishedToday?: number;
+  soldToday?: number;
+  revenueToday?: number;
+  totalListings?: number;
+  totalActive?: number;
+  totalSold?: number;
+  totalRevenue?: number;
+  /** Listings per status, in the order the service sent them. */
+  byStatus: Partial<Record<ListingStatus, number>>;
+  /** Listings per marketplace, in the order the service sent them. */
+  byMarketplace: Partial<Record<Marketplace, number>>;
+  byCondition?: Partial<Record<ItemCondition, number>>;
+  averagePrice?: number;
+  averageDaysToSell?: number;
+  recentListings?: Listing[];
+  recentSales?: unknown[];
+}
+
+/** Selling figures of one marketplace. */
+export interface MarketplaceMetrics {
+  marketplace: Marketplace;
+  activeListings: number;
+  totalSold: number;
+  totalRevenue: number;
+  averagePrice: number;
+  averageDaysToSell: number;
+  /** Percent, 0 to 100. */
+  sellThroughRate: number;
+}
+
+/** Revenue of one calendar day (year-month-day). */
+export interface RevenuePoint {
+  date: string;
+  revenue: number;
+}
+
+/** The sell-through rate of one marketplace, in percent. */
+export interface SellThroughEntry {
+  marketplace: Marketplace;
+  rate: number;
+}
