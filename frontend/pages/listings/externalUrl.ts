@@ -1,0 +1,28 @@
+import { isDesktopShell } from "../../api/client";
+
+/**
+ * The address to offer under "View on", or null when there is none we are
+ * willing to open. Only web pages qualify: a javascript:, file: or custom
+ * scheme address from the service must never be opened from the app.
+ */
+export function webAddress(externalUrl: unknown): string | null {
+  if (typeof externalUrl !== "string" || externalUrl.trim() === "") return null;
+  let parsed: URL;
+  try {
+    parsed = new URL(externalUrl);
+  } catch {
+    return null;
+  }
+  return parsed.protocol === "http:" || parsed.protocol === "https:" ? parsed.href : null;
+}
+
+/**
+ * Opens a marketplace page outside the app. The desktop shell hands every
+ * new-window request to the system browser, so a plain window.open is enough
+ * there; in a browser the page gets a new tab that knows neither its opener
+ * nor the referrer.
+ */
+export function openWebAddress(href: string) {
+  if (isDesktopShell) window.open(href, "_blank");
+  else window.open(href, "_blank", "noopener,noreferrer");
+}

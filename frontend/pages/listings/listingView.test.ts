@@ -1,0 +1,85 @@
+import { describe, expect, it } from "vitest";
+import type { Listing } from "../../api/records";
+import { countListings, createListingSearch, showsOriginalPrice, viewCount } from "./listingView";
+import { freshSampleListings } from "./sampleListings";
+
+const samples = freshSampleListings(new Date("2026-02-09T14:03:11.512Z"));
+const ids = (listings: readonly Listing[]) => listings.map((listing) => listing.id);
+
+function listing(changes: Partial<Listing>): Listing {
+  return { ...samples[0], ...changes };
+}
+
+describe("searching the listings held", () => {
+  it.each([
+    ["", ["1", "2", "3", "4"]],
+    ["AIRPODS", ["1"]],
+    ["pwid000000004", ["4"]],
+    ["PWID00000000", ["1", "2", "3", "4"]],
+    ["xyz", []],
+    // Not trimmed: a leading space only matches text that has one there.
+    [" Pro", ["1"]],
+    [" apple", []],
+    [" pwid", []],
+    ["Watch 6", ["2"]],
+  ])("%j keeps %j", (searchText, expected) => {
+    expect(ids(createListingSearch(samples)(searchText))).toEqual(expected);
+  });
+
+  it("keeps the order held and returns the very list for an empty search", () => {
+    const reversed = [...samples].reverse();
+    const search = createListingSearch(reversed);
+    expect(search("")).toBe(reversed);
+    expect(ids(search("s"))).toEqual(["4", "3", "2", "1"]);
+  });
+
+  it("lower-cases both sides without a locale (dotted capital I, sharp s)", () => {
+    const search = createListingSearch([
+      listing({ id: "a", title: "İSTANBUL tea set" }),
+      listing({ id: "b", title: "Straße sign", pwid: "PWIDÄ1" }),
+    ]);
+    expect(ids(search("i̇stanbul"))).toEqual(["a"]);
+    expect(ids(search("STRASSE"))).toEqual([]);
+    expect(ids(search("STRAßE"))).toEqual(["b"]);
+    expect(ids(search("pwidä"))).toEqual(["b"]);
+  });
+
+  it("treats a record without title or pwid as empty text instead of failing", () => {
+    const broken = { ...samples[0], id: "x", title: undefined, pwid: 42 } as unknown as Listing;
+    const search = createListingSearch([broken, samples[1]]);
+    expect(ids(search("galaxy"))).toEqual(["2"]);
+    expect(ids(search(""))).toEqual(["x", "2"]);
+  });
+});
+
+describe("the count tiles", () => {
+  it("count the samples as 4 / 2 / 1 / 1 / 0", () => {
+    expect(countListings(samples)).toEqual({ total: 4, active: 2, drafts: 1, sold: 1, ended: 0 });
+  });
+
+  it("count RELISTED and unknown statuses in the total only", () => {
+    const listings = [
+      listing({ status: "RELISTED" }),
+      listing({ status: "ENDED" }),
+      listing({ status: "ARCHIVED" as Listing["status"] }),
+    ];
+    expect(countListings(listings)).toEqual({ total: 3, active: 0, drafts: 0, sold: 0, ended: 1 });
+  });
+});
+
+describe("the struck-through earlier price", () => {
+  it.each([
+    [{ price: 299.99, originalPrice: 349.99 }, true],
+    [{ price: 299.99, originalPrice: 299.99 }, false],
+    [{ price: 299.99, originalPrice: 0 }, false],
+    [{ price: 299.99, originalPrice: undefined }, false],
+    [{ price: 10, originalPrice: 5 }, true],
+  ])("%j shows it: %s", (prices, shown) => {
+    expect(showsOriginalPrice(listing(prices))).toBe(shown);
+  });
+});
+
+it("shows 0 views when the record has none", () => {
+  expect(viewCount(listing({ views: undefined }))).toBe(0);
+  expect(viewCount(listing({ views: 145 }))).toBe(145);
+});

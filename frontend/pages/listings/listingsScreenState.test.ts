@@ -1,0 +1,76 @@
+import { describe, expect, it } from "vitest";
+import {
+  initialListingsScreenState as initial,
+  listingsScreenReducer as reduce,
+  type ListingsScreenAction,
+  type ListingsScreenState,
+} from "./listingsScreenState";
+import { freshSampleListings } from "./sampleListings";
+
+const samples = freshSampleListings();
+const run = (state: ListingsScreenState, ...actions: ListingsScreenAction[]) => actions.reduce(reduce, state);
+
+describe("loads", () => {
+  it("drops the answer of a load that a newer one superseded", () => {
+    const state = run(
+      initial,
+      { type: "loadStarted", load: 1 },
+      { type: "loadStarted", load: 2 },
+      { type: "loadEnded", load: 2, listings: [samples[0]] },
+      { type: "loadEnded", load: 1, listings: samples },
+    );
+    expect(state.listings).toEqual([samples[0]]);
+    expect(state.loading).toBe(false);
+  });
+
+  it("keeps loading while the newest load runs, even when an older one ends", () => {
+    const state = run(
+      initial,
+      { type: "loadStarted", load: 1 },
+      { type: "loadStarted", load: 2 },
+      { type: "loadEnded", load: 1, listings: samples },
+    );
+    expect(state.loading).toBe(true);
+    expect(state.listings).toEqual([]);
+  });
+});
+
+describe("filters change state only when a value really changes", () => {
+  it.each<[string, Partial<ListingsScreenState>, ListingsScreenAction, boolean]>([
+    ["same marketplace", { marketplace: "EBAY" }, { type: "marketplaceChanged", marketplace: "EBAY" }, false],
+    ["other marketplace", { marketplace: "EBAY" }, { type: "marketplaceChanged", marketplace: "AMAZON" }, true],
+    ["all marketplaces again", {}, { type: "marketplaceChanged", marketplace: "" }, false],
+    ["same status", { status: "SOLD" }, { type: "statusChanged", status: "SOLD" }, false],
+    ["clear with nothing set", {}, { type: "filtersCleared" }, false],
+    ["clear with a status set", { status: "DRAFT" }, { type: "filtersCleared" }, true],
+  ])("%s", (_, start, action, changes) => {
+    const state = { ...initial, ...start };
+    expect(reduce(state, action) !== state).toBe(changes);
+  });
+
+  it("clears both filters but neither the search nor the panel", () => {
+    const state = { ...initial, marketplace: "EBAY", status: "ACTIVE", searchText: "pro", filterPanelShown: true } as const;
+    expect(reduce(state, { type: "filtersCleared" })).toMatchObject({
+      marketplace: "",
+      status: "",
+      searchText: "pro",
+      filterPanelShown: true,
+    });
+  });
+});
+
+describe("listing actions", () => {
+  const loaded = { ...initial, listings: samples, loading: false };
+
+  it("removes the deleted listing and replaces the sold one by the service's answer", () => {
+    const sold = { ...samples[0], status: "SOLD" as const, soldPrice: 180 };
+    const state = run(loaded, { type: "listingRemoved", id: "2" }, { type: "listingReplaced", id: "1", listing: sold });
+    expect(state.listings.map((listing) => listing.id)).toEqual(["1", "3", "4"]);
+    expect(state.listings[0]).toBe(sold);
+  });
+
+  it("leaves the state alone when the listing is already gone (a reload came first)", () => {
+    expect(reduce(loaded, { type: "listingRemoved", id: "9" })).toBe(loaded);
+    expect(reduce(loaded, { type: "listingReplaced", id: "9", listing: samples[0] })).toBe(loaded);
+  });
+});
