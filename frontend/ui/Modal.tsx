@@ -1,0 +1,76 @@
+import { useId, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import { AnimatePresence, motion } from "motion/react";
+import { X } from "lucide-react";
+import { cn } from "./cn";
+
+export type ModalProps = {
+  isOpen: boolean;
+  onClose: () => void;
+  title?: string;
+  children?: ReactNode;
+  className?: string;
+};
+
+const BACKDROP_TWEEN = { duration: 0.3, ease: [0.25, 0.1, 0.35, 1] } as const;
+const PANEL_SPRING = { type: "spring", stiffness: 300, damping: 25, mass: 1 } as const;
+const PANEL_HIDDEN = { scale: 0.95, opacity: 0, y: 20 };
+
+/**
+ * A dialog above the whole window. It never closes itself: a backdrop click or the
+ * close control asks the owner through `onClose`, and the owner sets `isOpen`.
+ * Rendered into the body so that a transformed ancestor (a tilted card) cannot
+ * capture its fixed position.
+ */
+export function Modal({ isOpen, onClose, title, children, className }: ModalProps) {
+  const titleId = useId();
+  return createPortal(
+    <AnimatePresence>
+      {isOpen && (
+        <motion.div
+          key="modal-backdrop"
+          data-testid="modal-backdrop"
+          className="fixed inset-0 z-50 flex items-center justify-center bg-black/80 p-4 backdrop-blur-sm"
+          initial={{ opacity: 0 }}
+          animate={{ opacity: 1 }}
+          exit={{ opacity: 0 }}
+          transition={BACKDROP_TWEEN}
+          onClick={() => onClose()}
+        >
+          <motion.div
+            role="dialog"
+            aria-modal="true"
+            aria-labelledby={title ? titleId : undefined}
+            className={cn(
+              "w-full max-w-lg max-h-[90vh] overflow-y-auto rounded-2xl border border-border bg-dark-card shadow-2xl",
+              className,
+            )}
+            initial={PANEL_HIDDEN}
+            animate={{ scale: 1, opacity: 1, y: 0 }}
+            exit={PANEL_HIDDEN}
+            transition={PANEL_SPRING}
+            onClick={(event) => event.stopPropagation()}
+          >
+            {title ? (
+              <div className="flex items-center justify-between border-b border-border p-6">
+                <h2 id={titleId} className="text-xl font-semibold text-white">
+                  {title}
+                </h2>
+                <button
+                  type="button"
+                  aria-label="Close"
+                  className="p-1 text-zinc-400 transition-colors hover:text-white"
+                  onClick={() => onClose()}
+                >
+                  <X className="size-5" strokeWidth={2} aria-hidden="true" />
+                </button>
+              </div>
+            ) : null}
+            <div className="p-6">{children}</div>
+          </motion.div>
+        </motion.div>
+      )}
+    </AnimatePresence>,
+    document.body,
+  );
+}
