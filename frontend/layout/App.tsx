@@ -1,0 +1,5 @@
+import { AppLayout } from "./AppLayout";
+
+export function App() {
+  return <AppLayout />;
+}

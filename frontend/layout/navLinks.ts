@@ -1,0 +1,16 @@
+import { ChartColumn, FileText, LayoutDashboard, Settings, ShoppingBag, type LucideIcon } from "lucide-react";
+
+export type NavEntry = {
+  label: string;
+  href: string;
+  icon: LucideIcon;
+};
+
+/** The sidebar's entries, in display order. */
+export const NAV_LINKS: readonly NavEntry[] = [
+  { label: "Dashboard", href: "/", icon: LayoutDashboard },
+  { label: "Listings", href: "/listings", icon: ShoppingBag },
+  { label: "Templates", href: "/templates", icon: FileText },
+  { label: "Analytics", href: "/analytics", icon: ChartColumn },
+  { label: "Settings", href: "/settings", icon: Settings },
+];
