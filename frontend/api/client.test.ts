@@ -1,0 +1,177 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ApiError, apiRequest, listingsApi, listingsPath, statsApi, templatesApi } from "./client";
+
+type Call = { url: string; method: string; headers: Record<string, string>; body: string | undefined };
+
+let calls: Call[];
+let answer: () => Response;
+
+beforeEach(() => {
+  calls = [];
+  answer = () => json({});
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (url: string, init: RequestInit) => {
+      calls.push({
+        url,
+        method: init.method ?? "GET",
+        headers: init.headers as Record<string, string>,
+        body: init.body as string | undefined,
+      });
+      return answer();
+    }),
+  );
+});
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.resetModules();
+});
+
+function json(value: unknown, status = 200): Response {
+  return new Response(JSON.stringify(value), { status, headers: { "Content-Type": "application/json" } });
+}
+
+const lastCall = () => calls[calls.length - 1];
+
+describe("operations", () => {
+  // Each operation against the request it must send (outside the shell, base "/api").
+  const cases: [string, () => Promise<unknown>, string, string, unknown][] = [
+    ["listings getAll", () => listingsApi.getAll(), "GET", "/api/listings", undefined],
+    ["listings getById", () => listingsApi.getById("42"), "GET", "/api/listings/42", undefined],
+    ["listings getByListingId", () => listingsApi.getByListingId("LS-20260209-0001"), "GET", "/api/listings/by-listing-id/LS-20260209-0001", undefined],
+    ["listings create", () => listingsApi.create({ pwid: "PWID000000001", marketplace: "EBAY", title: "Lamp", price: 20, condition: "NEW", views: undefined }), "POST", "/api/listings", { pwid: "PWID000000001", marketplace: "EBAY", title: "Lamp", price: 20, condition: "NEW" }],
+    ["listings update", () => listingsApi.update("7", { price: 18 }), "PATCH", "/api/listings/7", { price: 18 }],
+    ["listings delete", () => listingsApi.delete("7"), "DELETE", "/api/listings/7", undefined],
+    ["listings publish", () => listingsApi.publish("7"), "POST", "/api/listings/7/publish", undefined],
+    ["listings markSold without buyer", () => listingsApi.markSold("7", 249), "POST", "/api/listings/7/sold", { soldPrice: 249 }],
+    ["listings markSold with buyer", () => listingsApi.markSold("7", 249, "Ada"), "POST", "/api/listings/7/sold", { soldPrice: 249, soldTo: "Ada" }],
+    ["listings end", () => listingsApi.end("7"), "POST", "/api/listings/7/end", undefined],
+    ["listings relist", () => listingsApi.relist("7"), "POST", "/api/listings/7/relist", undefined],
+    ["listings updatePrice without reason", () => listingsApi.updatePrice("7", 15.5), "PATCH", "/api/listings/7/price", { price: 15.5 }],
+    ["listings updatePrice with reason", () => listingsApi.updatePrice("7", 15.5, "slow"), "PATCH", "/api/listings/7/price", { price: 15.5, reason: "slow" }],
+    ["templates getAll", () => templatesApi.getAll(), "GET", "/api/templates", undefined],
+    ["templates getById", () => templatesApi.getById("3"), "GET", "/api/templates/3", undefined],
+    ["templates getByMarketplace", () => templatesApi.getByMarketplace("MERCARI"), "GET", "/api/templates/marketplace/MERCARI", undefined],
+    ["templates create", () => templatesApi.create({ name: "T", marketplace: "EBAY", titleTemplate: "{{brand}}", descriptionTemplate: "d", isActive: true }), "POST", "/api/templates", { name: "T", marketplace: "EBAY", titleTemplate: "{{brand}}", descriptionTemplate: "d", isActive: true }],
+    ["templates update", () => templatesApi.update("3", { name: "U" }), "PATCH", "/api/templates/3", { name: "U" }],
+    ["templates delete", () => templatesApi.delete("3"), "DELETE", "/api/templates/3", undefined],
+    ["templates toggleActive", () => templatesApi.toggleActive("3"), "POST", "/api/templates/3/toggle-active", undefined],
+    ["stats getOverview", () => statsApi.getOverview(), "GET", "/api/stats", undefined],
+    ["stats getByMarketplace", () => statsApi.getByMarketplace(), "GET", "/api/stats/marketplaces", undefined],
+    ["stats getByStatus", () => statsApi.getByStatus(), "GET", "/api/stats/status", undefined],
+    ["stats getRevenue 30", () => statsApi.getRevenue(30), "GET", "/api/stats/revenue?days=30", undefined],
+    ["stats getRevenue without days", () => statsApi.getRevenue(), "GET", "/api/stats/revenue", undefined],
+    ["stats getRevenue 0", () => statsApi.getRevenue(0), "GET", "/api/stats/revenue", undefined],
+    ["stats getSellThrough", () => statsApi.getSellThrough(), "GET", "/api/stats/sell-through", undefined],
+    ["an id holding / and ? goes in unescaped", () => listingsApi.getById("a/b?c=1"), "GET", "/api/listings/a/b?c=1", undefined],
+  ];
+
+  it.each(cases)("%s", async (_name, call, method, url, body) => {
+    await call();
+    expect(calls).toHaveLength(1);
+    expect(lastCall()).toMatchObject({ method, url });
+    expect(lastCall().headers).toEqual({ "Content-Type": "application/json" });
+    if (body === undefined) expect(lastCall().body).toBeUndefined();
+    else expect(JSON.parse(lastCall().body!)).toEqual(body);
+  });
+
+  it("writes a price that is not a finite number as null", async () => {
+    await listingsApi.markSold("7", Number.NaN);
+    expect(lastCall().body).toBe('{"soldPrice":null}');
+  });
+
+  it("completes with the parsed answer", async () => {
+    answer = () => json([{ id: "1", title: "Lamp" }]);
+    await expect(listingsApi.getAll()).resolves.toEqual([{ id: "1", title: "Lamp" }]);
+  });
+});
+
+describe("listings query", () => {
+  it.each([
+    ["no filters", undefined, "/listings"],
+    ["an empty filter object", {}, "/listings"],
+    ["status and limit", { status: "ACTIVE", limit: 50 }, "/listings?status=ACTIVE&limit=50"],
+    ["limit 0 and an empty marketplace", { marketplace: "", limit: 0, status: "SOLD" }, "/listings?status=SOLD"],
+    ["members in any order", { limit: 5, pwid: "PWID000000001", status: "DRAFT", marketplace: "EBAY" }, "/listings?marketplace=EBAY&status=DRAFT&pwid=PWID000000001&limit=5"],
+    ["form encoding of values", { pwid: "a b&c=d/é" }, "/listings?pwid=a+b%26c%3Dd%2F%C3%A9"],
+  ] as const)("%s", (_name, filters, path) => {
+    expect(listingsPath(filters as never)).toBe(path);
+  });
+});
+
+describe("failures", () => {
+  it.each([
+    ["a JSON message", () => json({ message: "Listing not found" }, 404), 404, "Listing not found"],
+    ["an HTML page", () => new Response("<html><body>Bad gateway</body></html>", { status: 502 }), 502, "Request failed"],
+    ["an empty body", () => new Response(null, { status: 500 }), 500, "Request failed"],
+    ["JSON without message", () => json({ error: "nope" }, 400), 400, "Request failed"],
+    ["an empty message", () => json({ message: "" }, 409), 409, "Request failed"],
+    ["a message that is not text", () => json({ message: 42 }, 400), 400, "Request failed"],
+    ["a redirect status that was not followed", () => new Response(null, { status: 304 }), 304, "Request failed"],
+  ])("%s fails with ApiError", async (_name, reply, status, message) => {
+    answer = reply;
+    const error = await apiRequest("/stats").catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(ApiError);
+    expect(error).toBeInstanceOf(Error);
+    expect(error).toMatchObject({ name: "ApiError", status, message });
+  });
+
+  it("passes a transport failure through unchanged", async () => {
+    const down = new TypeError("Failed to fetch");
+    vi.mocked(fetch).mockRejectedValueOnce(down);
+    await expect(listingsApi.getAll()).rejects.toBe(down);
+  });
+
+  it("fails with a parse error, not ApiError, on a success body that is not JSON", async () => {
+    answer = () => new Response("<html>", { status: 200 });
+    const error = await apiRequest("/stats").catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(SyntaxError);
+  });
+
+  it("completes without a value on a success with an empty body", async () => {
+    answer = () => new Response(null, { status: 204 });
+    await expect(listingsApi.delete("7")).resolves.toBeUndefined();
+    await expect(templatesApi.delete("3")).resolves.toBeUndefined();
+  });
+
+  it.each([
+    ["an empty body", () => new Response(null, { status: 204 })],
+    ["null", () => json(null)],
+  ])("fails an operation that needs a record when the answer is %s", async (_name, reply) => {
+    answer = reply;
+    await expect(templatesApi.toggleActive("3")).rejects.toThrow(/no data/);
+    await expect(listingsApi.markSold("7", 10)).rejects.toThrow(/no data/);
+    await expect(statsApi.getOverview()).rejects.not.toBeInstanceOf(ApiError);
+  });
+});
+
+describe("request headers", () => {
+  it("lets a caller's header replace the default of the same name, whatever its case", async () => {
+    await apiRequest("/stats", { headers: { "content-type": "text/plain", "X-Trace": "1" } });
+    expect(lastCall().headers).toEqual({ "content-type": "text/plain", "X-Trace": "1" });
+  });
+});
+
+describe("base address", () => {
+  afterEach(() => {
+    delete (globalThis as Record<string, unknown>).__DESKTOP_SHELL__;
+  });
+
+  it("is /api on the page's own origin in a browser", async () => {
+    vi.resetModules();
+    const client = await import("./client");
+    expect(client.isDesktopShell).toBe(false);
+    expect(client.API_BASE_URL).toBe("/api");
+  });
+
+  it("is the configured service origin with /pwise inside the desktop shell", async () => {
+    (globalThis as Record<string, unknown>).__DESKTOP_SHELL__ = {};
+    vi.resetModules();
+    const client = await import("./client");
+    expect(client.isDesktopShell).toBe(true);
+    expect(client.API_BASE_URL).toBe(`${__PW_SERVICE_ORIGIN__}/pwise`);
+    await client.listingsApi.getById("42");
+    expect(lastCall().url).toBe(`${__PW_SERVICE_ORIGIN__}/pwise/listings/42`);
+  });
+});
