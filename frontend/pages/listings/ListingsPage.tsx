@@ -1,3 +1,81 @@
+import { Plus, RefreshCw, Tag } from "lucide-react";
+import { Button } from "../../ui/Button";
+import { SampleDataNotice } from "../../ui/SampleDataNotice";
+import { CountTiles } from "./CountTiles";
+import { CreateListingDialog } from "./CreateListingDialog";
+import { FilterPanel } from "./FilterPanel";
+import { ListingCardGrid } from "./ListingCardGrid";
+import { ListingsToolbar } from "./ListingsToolbar";
+import { ListingTable } from "./ListingTable";
+import { useListingsScreen } from "./useListingsScreen";
+
+function Loading() {
+  return (
+    <div className="flex justify-center py-12" role="status" aria-label="Loading listings">
+      <RefreshCw className="size-8 animate-spin text-pw-yellow" aria-hidden="true" />
+    </div>
+  );
+}
+
+function NoListings() {
+  return (
+    <div className="flex flex-col items-center py-12 text-center">
+      <Tag className="size-12 text-text-muted" aria-hidden="true" />
+      <p className="mt-4 text-text-secondary">No listings found</p>
+      <p className="mt-1 text-sm text-text-muted">Try adjusting your search or filters</p>
+    </div>
+  );
+}
+
 export function ListingsPage() {
-  return null;
+  const screen = useListingsScreen();
+  const { state, visibleListings, counts, actions } = screen;
+
+  let body;
+  if (state.loading) body = <Loading />;
+  else if (visibleListings.length === 0) body = <NoListings />;
+  else if (state.viewMode === "cards") body = <ListingCardGrid listings={visibleListings} actions={actions} />;
+  else body = <ListingTable listings={visibleListings} actions={actions} />;
+
+  return (
+    <div className="flex flex-col p-6">
+      <header className="mb-6 flex flex-col gap-4 md:flex-row md:items-center md:justify-between">
+        <div>
+          <h1 className="text-3xl/[1.2] font-bold text-text-primary">Listings</h1>
+          <p className="mt-1 text-text-secondary">Manage your marketplace listings</p>
+          {state.showingSamples && <SampleDataNotice className="mt-2" />}
+        </div>
+        <Button variant="primary" onClick={() => screen.setCreateDialogOpen(true)}>
+          <Plus className="size-5" aria-hidden="true" />
+          New Listing
+        </Button>
+      </header>
+
+      <ListingsToolbar
+        searchText={state.searchText}
+        onSearchChange={screen.setSearchText}
+        filterPanelShown={state.filterPanelShown}
+        onToggleFilters={screen.toggleFilterPanel}
+        loading={state.loading}
+        onRefresh={screen.refresh}
+        viewMode={state.viewMode}
+        onViewModeChange={screen.setViewMode}
+      />
+
+      <FilterPanel
+        shown={state.filterPanelShown}
+        marketplace={state.marketplace}
+        onMarketplaceChange={screen.setMarketplace}
+        status={state.status}
+        onStatusChange={screen.setStatus}
+        onClear={screen.clearFilters}
+      />
+
+      <CountTiles counts={counts} />
+
+      {body}
+
+      <CreateListingDialog isOpen={state.createDialogOpen} onClose={() => screen.setCreateDialogOpen(false)} />
+    </div>
+  );
 }

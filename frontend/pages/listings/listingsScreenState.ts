@@ -4,6 +4,8 @@ export type ViewMode = "cards" | "table";
 
 export type ListingsScreenState = {
   listings: readonly Listing[];
+  /** Set while the listings are the built-in samples because the last load failed. */
+  showingSamples: boolean;
   loading: boolean;
   searchText: string;
   /** Empty for all marketplaces. */
@@ -21,6 +23,7 @@ export type ListingsScreenState = {
 
 export const initialListingsScreenState: ListingsScreenState = {
   listings: [],
+  showingSamples: false,
   loading: true,
   searchText: "",
   marketplace: "",
@@ -34,7 +37,7 @@ export const initialListingsScreenState: ListingsScreenState = {
 
 export type ListingsScreenAction =
   | { type: "loadStarted"; load: number }
-  | { type: "loadEnded"; load: number; listings: readonly Listing[] }
+  | { type: "loadEnded"; load: number; listings: readonly Listing[]; samples?: boolean }
   | { type: "refresh" }
   | { type: "listingRemoved"; id: string }
   | { type: "listingReplaced"; id: string; listing: Listing }
@@ -53,7 +56,7 @@ export function listingsScreenReducer(state: ListingsScreenState, action: Listin
     case "loadEnded":
       // A newer filter wins: a slow answer for an older one must not overwrite it.
       if (action.load !== state.currentLoad) return state;
-      return { ...state, loading: false, listings: action.listings };
+      return { ...state, loading: false, listings: action.listings, showingSamples: action.samples === true };
     case "refresh":
       return { ...state, refreshCount: state.refreshCount + 1 };
     case "listingRemoved": {

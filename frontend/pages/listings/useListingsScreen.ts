@@ -41,7 +41,7 @@ export function useListingsScreen() {
       (listings) => dispatch({ type: "loadEnded", load, listings }),
       (error: unknown) => {
         console.error("Failed to load listings:", error);
-        dispatch({ type: "loadEnded", load, listings: freshSampleListings() });
+        dispatch({ type: "loadEnded", load, listings: freshSampleListings(), samples: true });
       },
     );
     // An answer after the screen was left is dropped by React with the reducer.

@@ -1,0 +1,110 @@
+import { useRef, useState, type ComponentType, type MouseEvent, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import { AnimatePresence, motion } from "motion/react";
+import { DollarSign, EllipsisVertical, ExternalLink, Eye, SquarePen, Trash2, type LucideProps } from "lucide-react";
+import { marketplaceLabel, type Listing } from "../../api/records";
+import { cn } from "../../ui/cn";
+import { useAnchoredPopup } from "./anchoredPopup";
+import { openWebAddress, webAddress } from "./externalUrl";
+
+export type ListingActionMenuProps = {
+  listing: Listing;
+  onView: () => void;
+  onEdit: () => void;
+  onDelete: () => void;
+  onMarkSold: () => void;
+};
+
+const ENTRY = "flex w-full items-center gap-2 px-4 py-2 text-left transition-colors hover:bg-bg-tertiary";
+
+function EntryContent({ icon: Icon, children }: { icon: ComponentType<LucideProps>; children: ReactNode }) {
+  return (
+    <>
+      <Icon className="size-4 shrink-0" aria-hidden="true" />
+      {children}
+    </>
+  );
+}
+
+/**
+ * The "..." menu at the end of a card or row. Each menu keeps its own open
+ * flag, so several can be open at once; it closes only through its button or
+ * by choosing an entry, never by a press elsewhere.
+ */
+export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSold }: ListingActionMenuProps) {
+  const [open, setOpen] = useState(false);
+  const buttonRef = useRef<HTMLButtonElement>(null);
+  const popupRef = useRef<HTMLDivElement>(null);
+  useAnchoredPopup(open, buttonRef, popupRef);
+  const href = webAddress(listing.externalUrl);
+
+  // The action runs first: Delete and Mark as Sold ask their question
+  // synchronously, so the menu closes once the user has answered.
+  const choose = (action: () => void) => () => {
+    action();
+    setOpen(false);
+  };
+
+  const openOutside = (event: MouseEvent<HTMLAnchorElement>) => {
+    event.preventDefault();
+    if (href) openWebAddress(href);
+    setOpen(false);
+  };
+
+  const popup = (
+    <motion.div
+      ref={popupRef}
+      role="menu"
+      aria-label="Listing actions"
+      className="fixed left-0 top-0 z-10 w-48 overflow-hidden rounded-lg border border-border bg-bg-card shadow-xl"
+      initial={{ opacity: 0, scale: 0.95 }}
+      animate={{ opacity: 1, scale: 1 }}
+      exit={{ opacity: 0, scale: 0.95 }}
+    >
+      <button type="button" role="menuitem" className={cn(ENTRY, "text-text-primary")} onClick={choose(onView)}>
+        <EntryContent icon={Eye}>View Details</EntryContent>
+      </button>
+      <button type="button" role="menuitem" className={cn(ENTRY, "text-text-primary")} onClick={choose(onEdit)}>
+        <EntryContent icon={SquarePen}>Edit Listing</EntryContent>
+      </button>
+      {href && (
+        <a
+          role="menuitem"
+          href={href}
+          target="_blank"
+          rel="noopener noreferrer"
+          className={cn(ENTRY, "text-text-primary")}
+          onClick={openOutside}
+        >
+          <EntryContent icon={ExternalLink}>View on {marketplaceLabel(listing.marketplace)}</EntryContent>
+        </a>
+      )}
+      {listing.status === "ACTIVE" && (
+        <button type="button" role="menuitem" className={cn(ENTRY, "text-success")} onClick={choose(onMarkSold)}>
+          <EntryContent icon={DollarSign}>Mark as Sold</EntryContent>
+        </button>
+      )}
+      <button type="button" role="menuitem" className={cn(ENTRY, "text-error")} onClick={choose(onDelete)}>
+        <EntryContent icon={Trash2}>Delete</EntryContent>
+      </button>
+    </motion.div>
+  );
+
+  return (
+    <div className="relative">
+      <button
+        ref={buttonRef}
+        type="button"
+        aria-label="Listing actions"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        className="rounded-lg p-2 transition-colors hover:bg-bg-tertiary"
+        onClick={() => setOpen((value) => !value)}
+      >
+        <EllipsisVertical className="size-4 text-text-secondary" aria-hidden="true" />
+      </button>
+      {/* Drawn at the end of the document, above the card's lifted layers and outside the table's clipping box. */}
+      {createPortal(<AnimatePresence>{open && popup}</AnimatePresence>, document.body)}
+    </div>
+  );
+}

@@ -1,0 +1,104 @@
+import { Fragment, memo, useLayoutEffect, useRef, type Ref } from "react";
+import type { Listing } from "../../api/records";
+import { useBoundActions } from "./boundActions";
+import { ListingRow } from "./ListingRow";
+import { useRowTransitions, type LeavingRow } from "./rowTransitions";
+import type { ListingActions } from "./useListingsScreen";
+import { useWindowedList } from "./useWindowedList";
+
+const COLUMNS = ["Item", "Marketplace", "Status", "Condition", "Price", "Views", "Actions"];
+/** 48 px picture, 2 x 16 px padding and the 1 px bottom border. */
+const ESTIMATED_ROW_HEIGHT = 81;
+
+type TableRowProps = {
+  listing: Listing;
+  actions: ListingActions;
+  enter?: boolean;
+  leaving?: LeavingRow;
+  onLeft?: (row: LeavingRow) => void;
+  rowRef?: Ref<HTMLTableRowElement>;
+  index?: number;
+};
+
+const TableRow = memo(function TableRow({ listing, actions, enter, leaving, onLeft, rowRef, index }: TableRowProps) {
+  return (
+    <ListingRow
+      listing={listing}
+      {...useBoundActions(listing, actions)}
+      enter={enter}
+      leaving={leaving !== undefined}
+      onLeft={leaving && onLeft ? () => onLeft(leaving) : undefined}
+      rowRef={rowRef}
+      index={index}
+    />
+  );
+});
+
+function Spacer({ height }: { height: number }) {
+  return height > 0 ? <tr aria-hidden="true" style={{ height }} /> : null;
+}
+
+/** The visible listings as table rows; only the rows near the view are drawn. */
+export function ListingTable({ listings, actions }: { listings: readonly Listing[]; actions: ListingActions }) {
+  const boxRef = useRef<HTMLDivElement>(null);
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  const { virtualizer, scrollMargin } = useWindowedList({
+    count: listings.length,
+    estimateSize: ESTIMATED_ROW_HEIGHT,
+    outerRef: boxRef,
+    anchorRef: bodyRef,
+  });
+  const { entersOnMount, leaving, setDrawn, forget } = useRowTransitions(listings);
+
+  const items = virtualizer.getVirtualItems();
+  const drawn = items.map((item) => listings[item.index]).filter((listing) => listing !== undefined);
+  useLayoutEffect(() => setDrawn(drawn));
+
+  const top = items.length > 0 ? items[0].start - scrollMargin : 0;
+  const bottom = items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1].end - scrollMargin) : 0;
+  const leavingAfter = (id: string | null) =>
+    leaving
+      .filter((row) => row.after === id)
+      .map((row) => (
+        <TableRow key={`leaving-${row.listing.id}`} listing={row.listing} actions={actions} leaving={row} onLeft={forget} />
+      ));
+
+  return (
+    <div ref={boxRef} className="overflow-hidden rounded-xl border border-border bg-bg-card">
+      <div className="overflow-x-auto">
+        <table className="w-full">
+          <thead>
+            <tr className="border-b border-border bg-bg-tertiary">
+              {COLUMNS.map((column) => (
+                <th key={column} className="px-4 py-3 text-left text-sm font-medium text-text-secondary">
+                  {column}
+                </th>
+              ))}
+            </tr>
+          </thead>
+          <tbody ref={bodyRef}>
+            <Spacer height={top} />
+            {leavingAfter(null)}
+            {items.map((item) => {
+              const listing = listings[item.index];
+              if (!listing) return null;
+              return (
+                <Fragment key={listing.id}>
+                  <TableRow
+                    listing={listing}
+                    actions={actions}
+                    enter={entersOnMount(listing.id)}
+                    rowRef={virtualizer.measureElement}
+                    index={item.index}
+                  />
+                  {leavingAfter(listing.id)}
+                </Fragment>
+              );
+            })}
+            <Spacer height={bottom} />
+          </tbody>
+        </table>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,16 @@
+import { useMemo } from "react";
+import type { Listing } from "../../api/records";
+import type { ListingActions } from "./useListingsScreen";
+
+/** The four no-argument actions of one card or row, stable while the listing and the screen's actions are. */
+export function useBoundActions(listing: Listing, actions: ListingActions) {
+  return useMemo(
+    () => ({
+      onView: () => actions.view(listing),
+      onEdit: () => actions.edit(listing),
+      onDelete: () => void actions.remove(listing),
+      onMarkSold: () => void actions.markSold(listing),
+    }),
+    [listing, actions],
+  );
+}
