@@ -29,7 +29,7 @@ export function Input({ type = "text", className, ...rest }: InputProps) {
 
   const paint = (radius: number) => {
     const frame = frameRef.current;
-    if (frame) frame.style.background = glowBackground(pointer.current.x, pointer.current.y, radius);
+    if (frame) frame.style.backgroundImage = glowBackground(pointer.current.x, pointer.current.y, radius);
   };
 
   const track = (event: MouseEvent<HTMLDivElement>) => {
@@ -56,7 +56,7 @@ export function Input({ type = "text", className, ...rest }: InputProps) {
       ref={frameRef}
       data-slot="input-frame"
       className="group/input rounded-lg p-[2px]"
-      style={{ background: glowBackground(0, 0, 0) }}
+      style={{ backgroundImage: glowBackground(0, 0, 0) }}
       onMouseEnter={track}
       onMouseMove={track}
       onMouseLeave={leave}

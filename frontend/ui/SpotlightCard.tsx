@@ -30,7 +30,7 @@ export function SpotlightCard({
     const light = lightRef.current;
     if (!light) return;
     const bounds = event.currentTarget.getBoundingClientRect();
-    light.style.background = spotlightBackground(event.clientX - bounds.left, event.clientY - bounds.top, spotlightColor);
+    light.style.backgroundImage = spotlightBackground(event.clientX - bounds.left, event.clientY - bounds.top, spotlightColor);
   };
 
   const setLit = (lit: boolean) => {
@@ -57,7 +57,7 @@ export function SpotlightCard({
         data-slot="spotlight"
         aria-hidden="true"
         className="pointer-events-none absolute inset-0 transition-opacity duration-300"
-        style={{ opacity: 0, background: spotlightBackground(0, 0, spotlightColor) }}
+        style={{ opacity: 0, backgroundImage: spotlightBackground(0, 0, spotlightColor) }}
       />
       {children}
     </div>
