@@ -23,12 +23,12 @@ export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate
   const chips = templateChips(template);
 
   return (
-    <TiltCard containerClassName="py-2" className="w-full">
+    <TiltCard containerClassName="h-full items-stretch py-2" className="w-full items-stretch">
       <TiltCardBody
         data-testid="template-card"
         data-template-id={template.id}
         className={cn(
-          "relative w-full rounded-xl border bg-bg-card p-6 transition-all",
+          "relative flex w-full flex-col rounded-xl border bg-bg-card p-6 transition-all",
           active ? "border-pw-yellow/30 shadow-yellow-glow" : "border-border",
         )}
       >
@@ -71,9 +71,12 @@ export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate
 
         <TiltCardLayer translateZ={10} className="mb-4 w-full">
           <p className={captionClass}>Description Preview</p>
-          <p data-testid="description-preview" className="line-clamp-3 rounded-lg bg-bg-tertiary p-3 text-sm text-text-secondary">
-            {descriptionPreview(template.descriptionTemplate)}
-          </p>
+          <div className="rounded-lg bg-bg-tertiary p-3 text-sm text-text-secondary">
+            {/* Clamped inside the padding, so a fourth line never shows in it. */}
+            <p data-testid="description-preview" className="line-clamp-3">
+              {descriptionPreview(template.descriptionTemplate)}
+            </p>
+          </div>
         </TiltCardLayer>
 
         <TiltCardLayer translateZ={5} className="mb-4 grid w-full grid-cols-2 gap-2 text-sm">
@@ -92,7 +95,7 @@ export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate
           </TiltCardLayer>
         ) : null}
 
-        <TiltCardLayer translateZ={15} className="flex w-full gap-2 border-t border-border pt-4">
+        <TiltCardLayer translateZ={15} className="mt-auto flex w-full gap-2 border-t border-border pt-4">
           <Button variant="ghost" size="sm" onClick={onEdit}>
             <SquarePen size={16} aria-hidden="true" />
             Edit

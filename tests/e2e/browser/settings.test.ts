@@ -1,0 +1,122 @@
+import type { Page } from "@playwright/test";
+import { expect, test } from "../support/fixtures";
+import { repoRoot } from "../support/paths";
+
+const summaryValue = (page: Page, caption: string) =>
+  page.locator("p", { hasText: new RegExp(`^${caption}$`) }).locator("xpath=following-sibling::p[1]");
+
+async function expectSummary(page: Page, connected: string, notifications: string, automation: string) {
+  await expect(summaryValue(page, "Connected")).toHaveText(connected);
+  await expect(summaryValue(page, "Notifications")).toHaveText(notifications);
+  await expect(summaryValue(page, "Automation")).toHaveText(automation);
+}
+
+test("switches move the counts, and coming back restores the defaults", async ({ page }) => {
+  await page.goto("/settings");
+  await expectSummary(page, "3 / 6", "4 active", "3 enabled");
+
+  await page.getByRole("switch", { name: "Low Stock Alerts" }).click();
+  await page.getByRole("switch", { name: "Auto-Relist" }).click();
+  await expect(page.getByRole("switch", { name: "Low Stock Alerts" })).toHaveAttribute("aria-checked", "true");
+  await expectSummary(page, "3 / 6", "5 active", "2 enabled");
+
+  await page.locator('a[href="/templates"]').first().click();
+  await expect(page).toHaveURL(/\/templates$/);
+  await page.locator('a[href="/settings"]').first().click();
+  await expectSummary(page, "3 / 6", "4 active", "3 enabled");
+  await expect(page.getByRole("switch", { name: "Low Stock Alerts" })).toHaveAttribute("aria-checked", "false");
+  await expect(page.getByRole("switch", { name: "Auto-Relist" })).toHaveAttribute("aria-checked", "true");
+});
+
+test("the save button acts out a save", async ({ page }) => {
+  await page.clock.install();
+  await page.goto("/settings");
+  const save = page.getByRole("button", { name: /^(Save Changes|Saving\.\.\.|Saved!)$/ });
+  await expect(save).toHaveText("Save Changes");
+
+  await save.click();
+  await expect(save).toHaveText("Saving...");
+  await expect(save).toBeDisabled();
+  await page.clock.runFor(1000);
+  await expect(save).toHaveText("Saved!");
+  await expect(save).toBeEnabled();
+  // A second save 0.5 s after "Saved!" appeared is cut short by the first save's reset.
+  await page.clock.runFor(500);
+  await save.click();
+  await expect(save).toHaveText("Saving...");
+  await page.clock.runFor(1000);
+  await expect(save).toHaveText("Saved!");
+  await page.clock.runFor(500);
+  await expect(save).toHaveText("Save Changes");
+  await expectSummary(page, "3 / 6", "4 active", "3 enabled");
+});
+
+test("disconnect asks and leaves the card connected", async ({ page }) => {
+  await page.goto("/settings");
+  const logged: string[] = [];
+  page.on("console", (message) => {
+    if (message.type() === "info") logged.push(message.text());
+  });
+  const ebay = page.getByTestId("connection-EBAY");
+
+  for (const accept of [false, true]) {
+    page.once("dialog", (dialog) => {
+      expect(dialog.message()).toBe("Disconnect from eBay?");
+      void (accept ? dialog.accept() : dialog.dismiss());
+    });
+    await ebay.getByRole("button", { name: "Disconnect" }).click();
+  }
+  await expect.poll(() => logged).toEqual(["Disconnect from: EBAY"]);
+  await expect(ebay).toContainText("Last synced 2 hours ago");
+  await expect(summaryValue(page, "Connected")).toHaveText("3 / 6");
+});
+
+test.describe("Data Management tiles", () => {
+  for (const [width, sideBySide] of [
+    [900, true],
+    [767, false],
+  ] as const) {
+    test(`${sideBySide ? "stand side by side" : "stack"} at ${width} px`, async ({ page }) => {
+      await page.setViewportSize({ width, height: 800 });
+      await page.goto("/settings");
+      const exportTile = await page.getByRole("button", { name: /Export All Data/ }).boundingBox();
+      const syncTile = await page.getByRole("button", { name: /Sync All/ }).boundingBox();
+      expect(exportTile && syncTile).toBeTruthy();
+      if (sideBySide) {
+        expect(syncTile!.y).toBeCloseTo(exportTile!.y, 0);
+        expect(syncTile!.x).toBeGreaterThan(exportTile!.x + exportTile!.width);
+      } else {
+        expect(syncTile!.y).toBeGreaterThan(exportTile!.y + exportTile!.height);
+      }
+    });
+  }
+});
+
+test.describe("settings screenshots", () => {
+  test.skip(!process.env.PW_SCREENSHOTS, "screenshots only on request");
+
+  for (const [name, width, height] of [
+    ["wide", 1280, 800],
+    ["narrow", 700, 900],
+  ] as const) {
+    test(name, async ({ page }) => {
+      await page.setViewportSize({ width, height });
+      await page.goto("/settings");
+      await page.mouse.move(0, height - 1);
+      await page.waitForTimeout(600);
+      await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-${name}.png` });
+      // The lower sections, scrolled into view inside the main area.
+      await page.getByText("Data Management", { exact: true }).scrollIntoViewIfNeeded();
+      await page.waitForTimeout(600);
+      await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-${name}-lower.png` });
+    });
+  }
+
+  test("data tiles at 900 px", async ({ page }) => {
+    await page.setViewportSize({ width: 900, height: 700 });
+    await page.goto("/settings");
+    await page.getByText("Data Management", { exact: true }).scrollIntoViewIfNeeded();
+    await page.waitForTimeout(600);
+    await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-900.png` });
+  });
+});
