@@ -95,13 +95,13 @@ describe("overviewFigures", () => {
       { status: "ENDED", count: 12 },
       { status: "RELISTED", count: 8 },
     ]);
-    expect(figures.marketplaceSummaries.map((row) => [row.marketplace, row.revenue.toFixed(2), row.isActive])).toEqual([
-      ["EBAY", "4357.63", true],
-      ["AMAZON", "1787.74", false],
-      ["WHATNOT", "1005.61", false],
-      ["MERCARI", "838.00", false],
-      ["FACEBOOK", "558.67", false],
-      ["SHOPIFY", "167.60", false],
+    expect(figures.marketplaceSummaries).toEqual([
+      { marketplace: "EBAY", count: 78, revenue: expect.closeTo(4357.626, 6), isActive: true },
+      { marketplace: "AMAZON", count: 32, revenue: expect.closeTo(1787.744, 6), isActive: false },
+      { marketplace: "WHATNOT", count: 18, revenue: expect.closeTo(1005.606, 6), isActive: false },
+      { marketplace: "MERCARI", count: 15, revenue: expect.closeTo(838.005, 6), isActive: false },
+      { marketplace: "FACEBOOK", count: 10, revenue: expect.closeTo(558.67, 6), isActive: false },
+      { marketplace: "SHOPIFY", count: 3, revenue: expect.closeTo(167.601, 6), isActive: false },
     ]);
   });
 

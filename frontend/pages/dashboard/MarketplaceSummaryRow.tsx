@@ -1,0 +1,37 @@
+import { marketplaceColor, marketplaceLabel, type Marketplace } from "../../api/records";
+import { BorderBeam } from "../../ui/BorderBeam";
+import { cn } from "../../ui/cn";
+import { formatCount, formatPrice } from "../../ui/format";
+
+export type MarketplaceSummaryRowProps = {
+  marketplace: Marketplace;
+  count: number;
+  revenue: number;
+  /** The leading marketplace: ringed and lit by a beam in its own colour. */
+  isActive: boolean;
+};
+
+export function MarketplaceSummaryRow({ marketplace, count, revenue, isActive }: MarketplaceSummaryRowProps) {
+  const color = marketplaceColor(marketplace);
+  return (
+    <div
+      className={cn(
+        "relative flex items-center justify-between overflow-hidden rounded-lg bg-bg-tertiary p-4",
+        isActive && "ring-1 ring-[#f1c40f4d]",
+      )}
+      data-testid="marketplace-summary"
+      data-leading={isActive || undefined}
+    >
+      {isActive && <BorderBeam size={80} duration={8} colorFrom={color} colorTo="#F1C40F" />}
+      <div className="flex items-center gap-3">
+        <span className="size-3 shrink-0 rounded-full" style={{ backgroundColor: color }} aria-hidden="true" />
+        <span className="font-medium text-text-primary">{marketplaceLabel(marketplace)}</span>
+      </div>
+      <div className="text-right">
+        {/* Always "listings", also for one: the row reads as a column of figures. */}
+        <p className="font-semibold text-text-primary">{formatCount(count)} listings</p>
+        <p className="text-sm text-text-secondary">{formatPrice(revenue)}</p>
+      </div>
+    </div>
+  );
+}
