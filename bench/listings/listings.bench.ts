@@ -1,0 +1,141 @@
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { test, type Page } from "@playwright/test";
+import { repoRoot } from "../../tests/e2e/support/paths";
+import { startService } from "../../tests/e2e/support/service";
+
+// The Listings screen against the real service holding 10,000 listings, in
+// Chromium: how long until the first list is on screen, and how long from a
+// search keystroke to the frame that shows the narrowed list.
+//
+//   PW_BUILD_DIR=... PW_DIST_DIR=... npx playwright test -c bench/listings/playwright.config.ts
+//
+// Figures go to standard output and to build-listings/bench/results.json.
+
+const LISTINGS = Number(process.env.BENCH_LISTINGS ?? 10_000);
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
+const LOADS = Number(process.env.BENCH_LOADS ?? 5);
+
+declare global {
+  interface Window {
+    __bench: { firstList?: { committed: number; painted: number }; keystrokes: number[] };
+  }
+}
+
+/**
+ * Marks taken inside the page. A frame is taken as shown once the animation
+ * frame after the change has run and the task after it starts: by then the
+ * browser has painted.
+ */
+function instrument() {
+  window.__bench = { keystrokes: [] };
+  const afterNextPaint = (done: () => void) => requestAnimationFrame(() => setTimeout(done, 0));
+  const watch = new MutationObserver(() => {
+    if (!document.querySelector("[data-slot=listing-card]")) return;
+    watch.disconnect();
+    const committed = performance.now();
+    performance.mark("listings:first-list-committed");
+    afterNextPaint(() => {
+      performance.mark("listings:first-list-painted");
+      window.__bench.firstList = { committed, painted: performance.now() };
+    });
+  });
+  watch.observe(document, { subtree: true, childList: true });
+  document.addEventListener(
+    "keydown",
+    (event) => {
+      const start = event.timeStamp;
+      afterNextPaint(() => {
+        const measure = performance.measure("listings:keystroke-to-frame", { start, end: performance.now() });
+        window.__bench.keystrokes.push(measure.duration);
+      });
+    },
+    true,
+  );
+}
+
+function stats(values: number[]) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (q: number) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  const round = (value: number) => Math.round(value * 10) / 10;
+  return { n: sorted.length, median: round(at(0.5)), p95: round(at(0.95)), max: round(sorted[sorted.length - 1]) };
+}
+
+async function firstList(page: Page) {
+  await page.goto("/listings");
+  await page.waitForFunction(() => window.__bench.firstList !== undefined, undefined, { timeout: 120_000 });
+  return page.evaluate(() => {
+    const load = performance
+      .getEntriesByType("resource")
+      .find((entry) => new URL(entry.name).pathname === "/api/listings") as PerformanceResourceTiming;
+    const { committed, painted } = window.__bench.firstList!;
+    return {
+      answerBytes: load.encodedBodySize,
+      answerArrived: load.responseEnd,
+      // From the last byte of the answer to the painted list: parsing, the
+      // search index, the counts and the first render.
+      answerToPaint: painted - load.responseEnd,
+      navigationToPaint: painted,
+      commitToPaint: painted - committed,
+    };
+  });
+}
+
+async function typeRounds(page: Page, text: string) {
+  const field = page.getByRole("textbox", { name: "Search listings" });
+  await field.click();
+  await page.evaluate(() => (window.__bench.keystrokes = []));
+  for (let round = 0; round < ROUNDS; round++) {
+    for (const key of text) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(60);
+    }
+    for (let i = 0; i < text.length; i++) {
+      await page.keyboard.press("Backspace");
+      await page.waitForTimeout(60);
+    }
+  }
+  await page.waitForTimeout(200);
+  return page.evaluate(() => window.__bench.keystrokes);
+}
+
+test(`Listings screen with ${LISTINGS} listings`, async ({ browser }) => {
+  const service = await startService({ args: ["--demo-listings", String(LISTINGS)] });
+  try {
+    const context = await browser.newContext({ baseURL: service.origin, viewport: { width: 1280, height: 800 } });
+    const page = await context.newPage();
+    await page.addInitScript(instrument);
+
+    const loads = [];
+    for (let i = 0; i < LOADS; i++) loads.push(await firstList(page));
+    const count = await page.locator("[data-slot=count-tile]").first().locator("p").nth(1).textContent();
+    const drawnCards = await page.locator("[data-slot=listing-card]").count();
+
+    // "sony" narrows 10,000 cards to a few hundred and back, letter by letter.
+    const cards = await typeRounds(page, "sony");
+    await page.getByRole("button", { name: "Table" }).click();
+    await page.waitForTimeout(500);
+    const drawnRows = await page.locator("tbody tr[data-index]").count();
+    const table = await typeRounds(page, "sony");
+
+    const results = {
+      listings: Number(count),
+      drawnCards,
+      drawnRows,
+      answerBytes: loads[0].answerBytes,
+      firstList: {
+        answerToPaint: stats(loads.map((load) => load.answerToPaint)),
+        navigationToPaint: stats(loads.map((load) => load.navigationToPaint)),
+        commitToPaint: stats(loads.map((load) => load.commitToPaint)),
+      },
+      keystrokeToFrame: { cards: stats(cards), table: stats(table) },
+    };
+    console.log(JSON.stringify(results, null, 2));
+    const folder = path.join(repoRoot, "build-listings", "bench");
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(path.join(folder, "results.json"), JSON.stringify(results, null, 2));
+    await context.close();
+  } finally {
+    await service.stop();
+  }
+});

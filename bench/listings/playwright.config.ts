@@ -1,0 +1,18 @@
+import { defineConfig } from "@playwright/test";
+
+// A measurement, not a test: one worker, one run, figures printed and saved.
+export default defineConfig({
+  testDir: ".",
+  testMatch: "*.bench.ts",
+  outputDir: "../../build-listings/bench/output",
+  timeout: 600_000,
+  workers: 1,
+  reporter: [["list"]],
+  use: {
+    viewport: { width: 1280, height: 800 },
+    launchOptions: {
+      executablePath: "/usr/bin/chromium",
+      args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking"],
+    },
+  },
+});
