@@ -61,8 +61,3 @@ export function sellThroughTone(rate: number): SellThroughTone {
   if (rate >= 50) return "warning";
   return "error";
 }
-
-/** One decimal, as used for days and rates (74 reads 74.0). */
-export function oneDecimal(value: number): string {
-  return value.toFixed(1);
-}
