@@ -1,0 +1,15 @@
+# Writes a C++ file holding every migration as {number, name, sql}, in order.
+# Called by service/CMakeLists.txt with OUTPUT and INPUTS (a list of paths).
+set(body "// Generated from service/migrations/*.sql; do not edit.\n#include \"migrations.h\"\n\nnamespace pw {\n\nconst std::vector<Migration>& migration_files() {\n  static const std::vector<Migration> files = {\n")
+foreach(path IN LISTS INPUTS)
+  get_filename_component(name "${path}" NAME)
+  if(NOT name MATCHES "^([0-9]+)_[a-z0-9_]+\\.sql$")
+    message(FATAL_ERROR "migration file name must be NNN_words.sql: ${name}")
+  endif()
+  math(EXPR number "${CMAKE_MATCH_1}")
+  file(READ "${path}" sql)
+  string(APPEND body "    {${number}, \"${name}\", R\"pwsql(${sql})pwsql\"},\n")
+endforeach()
+string(APPEND body "  };\n  return files;\n}\n\n}  // namespace pw\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,393 @@
+#include "api.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "errors.h"
+
+namespace pw {
+
+struct Api::Call {
+  std::map<std::string, std::string, std::less<>> params;  // path captures
+  std::map<std::string, std::string, std::less<>> query;
+  const std::string* body = nullptr;
+
+  const std::string& param(std::string_view name) const { return params.find(name)->second; }
+  const std::string* query_value(std::string_view name) const {
+    auto found = query.find(name);
+    return found == query.end() ? nullptr : &found->second;
+  }
+
+  Json json_body() const {
+    if (body->empty()) throw bad_request("A JSON body is required");
+    Json parsed = Json::parse(*body, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) throw bad_request("The request body is not valid JSON");
+    return parsed;
+  }
+};
+
+namespace {
+
+std::vector<std::string_view> split_path(std::string_view path) {
+  std::vector<std::string_view> segments;
+  if (path.empty() || path.front() != '/') return segments;
+  path.remove_prefix(1);
+  while (true) {
+    const auto slash = path.find('/');
+    segments.push_back(path.substr(0, slash));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return segments;
+}
+
+// Path patterns are written like "/listings/:id/sold".
+bool match(std::string_view pattern, const std::vector<std::string_view>& segments,
+           std::map<std::string, std::string, std::less<>>& captures) {
+  const auto parts = split_path(pattern);
+  if (parts.size() != segments.size()) return false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i].empty() && parts[i].front() == ':') {
+      if (segments[i].empty()) return false;
+      captures.emplace(std::string(parts[i].substr(1)), std::string(segments[i]));
+    } else if (parts[i] != segments[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ApiResponse ok(Json body) { return {200, std::move(body), {}}; }
+ApiResponse created(Json body) { return {201, std::move(body), {}}; }
+
+ApiResponse error_response(int status, const std::string& message) {
+  Json body = Json::object();
+  body["message"] = message;
+  return {status, std::move(body), {}};
+}
+
+template <typename T>
+Json list_json(const std::vector<T>& items) {
+  Json list = Json::array();
+  for (const auto& item : items) list.push_back(to_json(item));
+  return list;
+}
+
+std::int64_t listing_id_param(const Api::Call& call) {
+  if (auto id = parse_id(call.param("id"))) return *id;
+  throw not_found("Listing not found");
+}
+
+std::int64_t template_id_param(const Api::Call& call) {
+  if (auto id = parse_id(call.param("id"))) return *id;
+  throw not_found("Template not found");
+}
+
+// A whole decimal number in [low, high], digits only: "7", not "+7", "7.0" or "".
+std::int64_t whole_number(std::string_view name, const std::string& text, std::int64_t low, std::int64_t high) {
+  std::int64_t value = 0;
+  const bool digits = !text.empty() && text.size() <= 18 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+  if (digits) std::from_chars(text.data(), text.data() + text.size(), value);
+  if (!digits || value < low || value > high) {
+    throw bad_request(std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
+                      std::to_string(high));
+  }
+  return value;
+}
+
+template <typename E>
+E code_param(std::string_view name, const std::string& text) {
+  if (auto value = parse_code<E>(text)) return *value;
+  throw bad_request(std::string(name) + " must be one of " + code_list<E>());
+}
+
+template <typename E, std::size_t N>
+Json code_map(const std::array<std::int64_t, N>& counts) {
+  Json map = Json::object();
+  for (std::size_t i = 0; i < N; ++i) map[std::string(Codes<E>::all[i])] = counts[i];
+  return map;
+}
+
+Json sale_json(const SaleSummary& sale) {
+  Json j = Json::object();
+  j["id"] = id_text(sale.id);
+  j["listingId"] = sale.listing_id;
+  j["title"] = sale.title;
+  j["marketplace"] = code(sale.marketplace);
+  j["soldPrice"] = sale.sold_price;
+  if (sale.sold_to) j["soldTo"] = *sale.sold_to;
+  j["soldAt"] = iso_timestamp(sale.sold_at);
+  return j;
+}
+
+double sell_through_rate(const MarketplaceMetrics& m) {
+  if (m.published == 0) return 0;
+  return std::round(static_cast<double>(m.total_sold) * 100.0 / static_cast<double>(m.published) * 100) / 100;
+}
+
+constexpr std::int64_t kMaxLimit = 1'000'000'000;
+
+}  // namespace
+
+void log_line(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+Api::Api(Store& store, Clock clock) : store_(store), clock_(std::move(clock)) {}
+
+const std::vector<Api::Route>& Api::routes() {
+  static const std::vector<Route> table = {
+      {"GET", "/listings", {"marketplace", "status", "pwid", "limit"}, &Api::list_listings},
+      {"POST", "/listings", {}, &Api::create_listing},
+      {"GET", "/listings/by-listing-id/:listingId", {}, &Api::listing_by_reference},
+      {"GET", "/listings/:id", {}, &Api::get_listing},
+      {"PATCH", "/listings/:id", {}, &Api::update_listing},
+      {"DELETE", "/listings/:id", {}, &Api::delete_listing},
+      {"POST", "/listings/:id/publish", {}, &Api::publish},
+      {"POST", "/listings/:id/sold", {}, &Api::mark_sold},
+      {"POST", "/listings/:id/end", {}, &Api::end},
+      {"POST", "/listings/:id/relist", {}, &Api::relist},
+      {"PATCH", "/listings/:id/price", {}, &Api::update_price},
+      {"GET", "/templates", {}, &Api::list_templates},
+      {"POST", "/templates", {}, &Api::create_template},
+      {"GET", "/templates/marketplace/:marketplace", {}, &Api::templates_by_marketplace},
+      {"GET", "/templates/:id", {}, &Api::get_template},
+      {"PATCH", "/templates/:id", {}, &Api::update_template},
+      {"DELETE", "/templates/:id", {}, &Api::delete_template},
+      {"POST", "/templates/:id/toggle-active", {}, &Api::toggle_template},
+      {"GET", "/stats", {}, &Api::overview},
+      {"GET", "/stats/marketplaces", {}, &Api::marketplace_stats},
+      {"GET", "/stats/status", {}, &Api::status_stats},
+      {"GET", "/stats/revenue", {"days"}, &Api::revenue},
+      {"GET", "/stats/sell-through", {}, &Api::sell_through},
+  };
+  return table;
+}
+
+ApiResponse Api::handle(const ApiRequest& request) const {
+  try {
+    return dispatch(request);
+  } catch (const RequestError& e) {
+    return error_response(e.status(), e.what());
+  } catch (const std::exception& e) {
+    log_line("error: " + request.method + " " + request.path + ": " + e.what());
+  } catch (...) {
+    log_line("error: " + request.method + " " + request.path + ": unknown failure");
+  }
+  return error_response(500, "Internal error");
+}
+
+ApiResponse Api::dispatch(const ApiRequest& request) const {
+  const auto segments = split_path(request.path);
+  const std::string method = request.method == "HEAD" ? "GET" : request.method;
+  std::string allow;
+  for (const auto& route : routes()) {
+    Call call;
+    if (!match(route.path, segments, call.params)) continue;
+    if (method != route.method) {
+      if (allow.find(route.method) == std::string::npos) allow += (allow.empty() ? "" : ", ") + std::string(route.method);
+      continue;
+    }
+    for (const auto& [key, value] : request.query) {
+      bool known = false;
+      for (const char* allowed : route.query_keys) known = known || key == allowed;
+      if (!known) throw bad_request("Unknown query parameter: " + key);
+      if (!call.query.emplace(key, value).second) throw bad_request("Query parameter given twice: " + key);
+    }
+    call.body = &request.body;
+    return (this->*route.handler)(call);
+  }
+  if (!allow.empty()) {
+    ApiResponse response = error_response(405, "Method not allowed");
+    response.allow = allow;
+    return response;
+  }
+  return error_response(404, "Not found");
+}
+
+// Listings
+
+ApiResponse Api::list_listings(const Call& call) const {
+  ListingFilter filter;
+  if (auto v = call.query_value("marketplace")) filter.marketplace = code_param<Marketplace>("marketplace", *v);
+  if (auto v = call.query_value("status")) filter.status = code_param<ListingStatus>("status", *v);
+  if (auto v = call.query_value("pwid")) {
+    if (v->empty()) throw bad_request("pwid must not be empty");
+    filter.pwid = *v;
+  }
+  if (auto v = call.query_value("limit")) filter.limit = whole_number("limit", *v, 1, kMaxLimit);
+  return ok(list_json(store_.listings(filter)));
+}
+
+ApiResponse Api::create_listing(const Call& call) const {
+  const NewListing listing = parse_new_listing(call.json_body());
+  return created(to_json(store_.create_listing(listing, clock_())));
+}
+
+ApiResponse Api::listing_by_reference(const Call& call) const {
+  auto found = store_.listing_by_reference(call.param("listingId"));
+  if (!found) throw not_found("Listing not found");
+  return ok(to_json(*found));
+}
+
+ApiResponse Api::get_listing(const Call& call) const {
+  auto found = store_.listing(listing_id_param(call));
+  if (!found) throw not_found("Listing not found");
+  return ok(to_json(*found));
+}
+
+ApiResponse Api::update_listing(const Call& call) const {
+  const auto id = listing_id_param(call);
+  const ListingChanges changes = parse_listing_changes(call.json_body());
+  return ok(to_json(store_.update_listing(id, changes, clock_())));
+}
+
+ApiResponse Api::delete_listing(const Call& call) const {
+  return ok(to_json(store_.delete_listing(listing_id_param(call))));
+}
+
+ApiResponse Api::publish(const Call& call) const {
+  return ok(to_json(store_.apply(listing_id_param(call), ListingAction::Publish, clock_())));
+}
+
+ApiResponse Api::mark_sold(const Call& call) const {
+  const auto id = listing_id_param(call);
+  const Sale sale = parse_sale(call.json_body());
+  return ok(to_json(store_.apply(id, ListingAction::MarkSold, clock_(), sale)));
+}
+
+ApiResponse Api::end(const Call& call) const {
+  return ok(to_json(store_.apply(listing_id_param(call), ListingAction::End, clock_())));
+}
+
+ApiResponse Api::relist(const Call& call) const {
+  return ok(to_json(store_.apply(listing_id_param(call), ListingAction::Relist, clock_())));
+}
+
+ApiResponse Api::update_price(const Call& call) const {
+  const auto id = listing_id_param(call);
+  const PriceChange change = parse_price_change(call.json_body());
+  return ok(to_json(store_.change_price(id, change, clock_())));
+}
+
+// Templates
+
+ApiResponse Api::list_templates(const Call&) const { return ok(list_json(store_.templates(std::nullopt))); }
+
+ApiResponse Api::create_template(const Call& call) const {
+  const NewTemplate t = parse_new_template(call.json_body());
+  return created(to_json(store_.create_template(t, clock_())));
+}
+
+ApiResponse Api::templates_by_marketplace(const Call& call) const {
+  const auto marketplace = code_param<Marketplace>("marketplace", call.param("marketplace"));
+  return ok(list_json(store_.templates(marketplace)));
+}
+
+ApiResponse Api::get_template(const Call& call) const {
+  auto found = store_.listing_template(template_id_param(call));
+  if (!found) throw not_found("Template not found");
+  return ok(to_json(*found));
+}
+
+ApiResponse Api::update_template(const Call& call) const {
+  const auto id = template_id_param(call);
+  const TemplateChanges changes = parse_template_changes(call.json_body());
+  return ok(to_json(store_.update_template(id, changes, clock_())));
+}
+
+ApiResponse Api::delete_template(const Call& call) const {
+  return ok(to_json(store_.delete_template(template_id_param(call))));
+}
+
+ApiResponse Api::toggle_template(const Call& call) const {
+  return ok(to_json(store_.toggle_template(template_id_param(call), clock_())));
+}
+
+// Statistics
+
+ApiResponse Api::overview(const Call&) const {
+  const OverviewStats s = store_.overview(clock_());
+  Json j = Json::object();
+  j["listingsCreatedToday"] = s.listings_created_today;
+  j["listingsPublishedToday"] = s.listings_published_today;
+  j["soldToday"] = s.sold_today;
+  j["revenueToday"] = s.revenue_today;
+  j["totalListings"] = s.total_listings;
+  j["totalActive"] = s.total_active;
+  j["totalSold"] = s.total_sold;
+  j["totalRevenue"] = s.total_revenue;
+  j["byStatus"] = code_map<ListingStatus>(s.by_status);
+  j["byMarketplace"] = code_map<Marketplace>(s.by_marketplace);
+  j["byCondition"] = code_map<ItemCondition>(s.by_condition);
+  j["averagePrice"] = s.average_price;
+  j["averageDaysToSell"] = s.average_days_to_sell;
+  j["recentListings"] = list_json(s.recent_listings);
+  Json sales = Json::array();
+  for (const auto& sale : s.recent_sales) sales.push_back(sale_json(sale));
+  j["recentSales"] = std::move(sales);
+  return ok(std::move(j));
+}
+
+ApiResponse Api::marketplace_stats(const Call&) const {
+  Json list = Json::array();
+  for (const auto& m : store_.marketplace_metrics()) {
+    Json j = Json::object();
+    j["marketplace"] = code(m.marketplace);
+    j["activeListings"] = m.active_listings;
+    j["totalSold"] = m.total_sold;
+    j["totalRevenue"] = m.total_revenue;
+    j["averagePrice"] = m.average_price;
+    j["averageDaysToSell"] = m.average_days_to_sell;
+    j["sellThroughRate"] = sell_through_rate(m);
+    list.push_back(std::move(j));
+  }
+  return ok(std::move(list));
+}
+
+ApiResponse Api::status_stats(const Call&) const {
+  const OverviewStats s = store_.overview(clock_());
+  Json list = Json::array();
+  for (std::size_t i = 0; i < s.by_status.size(); ++i) {
+    Json j = Json::object();
+    j["status"] = Codes<ListingStatus>::all[i];
+    j["count"] = s.by_status[i];
+    list.push_back(std::move(j));
+  }
+  return ok(std::move(list));
+}
+
+ApiResponse Api::revenue(const Call& call) const {
+  int days = 30;
+  if (auto v = call.query_value("days")) days = static_cast<int>(whole_number("days", *v, 1, 366));
+  Json list = Json::array();
+  for (const auto& point : store_.revenue(days, clock_())) {
+    Json j = Json::object();
+    j["date"] = iso_day(point.day);
+    j["revenue"] = point.revenue;
+    list.push_back(std::move(j));
+  }
+  return ok(std::move(list));
+}
+
+ApiResponse Api::sell_through(const Call&) const {
+  Json list = Json::array();
+  for (const auto& m : store_.marketplace_metrics()) {
+    Json j = Json::object();
+    j["marketplace"] = code(m.marketplace);
+    j["rate"] = sell_through_rate(m);
+    list.push_back(std::move(j));
+  }
+  return ok(std::move(list));
+}
+
+}  // namespace pw

@@ -1,0 +1,81 @@
+// The 23 operations of the listing service, independent of HTTP: a request
+// (method, path below /api or /pwise, query, body) in, a status and a JSON
+// body out. Routes are one table; handlers parse, call the store, serialise.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records.h"
+#include "store.h"
+#include "time_text.h"
+
+namespace pw {
+
+struct ApiRequest {
+  std::string method;
+  std::string path;  // e.g. "/listings/42/sold"
+  std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
+  std::string body;
+};
+
+struct ApiResponse {
+  int status = 200;
+  Json body;
+  std::string allow;  // for 405: the methods that the path does answer
+};
+
+class Api {
+ public:
+  Api(Store& store, Clock clock);
+
+  // Never throws: every failure becomes {"message": ...} with its status. A
+  // 500 says only "Internal error"; the cause goes to the log.
+  ApiResponse handle(const ApiRequest& request) const;
+
+  struct Call;
+  using Handler = ApiResponse (Api::*)(const Call&) const;
+
+ private:
+  ApiResponse list_listings(const Call&) const;
+  ApiResponse create_listing(const Call&) const;
+  ApiResponse listing_by_reference(const Call&) const;
+  ApiResponse get_listing(const Call&) const;
+  ApiResponse update_listing(const Call&) const;
+  ApiResponse delete_listing(const Call&) const;
+  ApiResponse publish(const Call&) const;
+  ApiResponse mark_sold(const Call&) const;
+  ApiResponse end(const Call&) const;
+  ApiResponse relist(const Call&) const;
+  ApiResponse update_price(const Call&) const;
+  ApiResponse list_templates(const Call&) const;
+  ApiResponse create_template(const Call&) const;
+  ApiResponse templates_by_marketplace(const Call&) const;
+  ApiResponse get_template(const Call&) const;
+  ApiResponse update_template(const Call&) const;
+  ApiResponse delete_template(const Call&) const;
+  ApiResponse toggle_template(const Call&) const;
+  ApiResponse overview(const Call&) const;
+  ApiResponse marketplace_stats(const Call&) const;
+  ApiResponse status_stats(const Call&) const;
+  ApiResponse revenue(const Call&) const;
+  ApiResponse sell_through(const Call&) const;
+
+  struct Route {
+    const char* method;
+    const char* path;  // segments; ":name" captures one non-empty segment
+    std::vector<const char*> query_keys;
+    Handler handler;
+  };
+  static const std::vector<Route>& routes();
+  ApiResponse dispatch(const ApiRequest& request) const;
+
+  Store& store_;
+  Clock clock_;
+};
+
+// Writes one line to standard error (the service's log).
+void log_line(const std::string& line);
+
+}  // namespace pw

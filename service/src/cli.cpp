@@ -1,0 +1,176 @@
+#include "cli.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+#include "api.h"
+#include "demo_seed.h"
+#include "sqlite_store.h"
+
+namespace pw {
+
+const char* const kUsage =
+    "usage: parcelwise-service [--host ADDRESS] [--port N] [--db PATH|:memory:] [--seed demo|none]\n"
+    "                          [--dist DIR] [--allow-origin ORIGIN]... [--threads N] [--demo-listings N]\n"
+    "\n"
+    "  --host ADDRESS        address to listen on (default 127.0.0.1)\n"
+    "  --port N              port to listen on; 0 picks a free one (default 8787)\n"
+    "  --db PATH             the store (default $XDG_DATA_HOME/parcelwise/listings.db);\n"
+    "                        :memory: keeps it in memory until the service stops\n"
+    "  --seed demo           fill an empty store with the demo data set\n"
+    "  --dist DIR            serve the front end from DIR at /\n"
+    "  --allow-origin ORIGIN also admit this origin in CORS (e.g. a development server)\n"
+    "  --threads N           request threads (default 16)\n"
+    "  --demo-listings N     size of the demo data set (default 360; for measurements)\n";
+
+namespace {
+
+int number_argument(const std::string& option, const std::string& text, int low, int high) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+    throw std::invalid_argument(option + " needs a number from " + std::to_string(low) + " to " +
+                                std::to_string(high) + ", not \"" + text + "\"");
+  }
+  return value;
+}
+
+// An origin is scheme://host[:port], without a path.
+bool looks_like_origin(const std::string& text) {
+  const auto scheme_end = text.find("://");
+  if (scheme_end == std::string::npos || scheme_end == 0) return false;
+  const std::string rest = text.substr(scheme_end + 3);
+  return !rest.empty() && rest.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+  CommandLine cl;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (option == "--help" || option == "-h") {
+      cl.help = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      throw std::invalid_argument(option.rfind("--", 0) == 0 ? option + " needs a value"
+                                                              : "unexpected argument \"" + option + "\"");
+    }
+    const std::string& value = args[++i];
+    if (option == "--host") {
+      if (value.empty()) throw std::invalid_argument("--host needs an address");
+      cl.server.host = value;
+    } else if (option == "--port") {
+      cl.server.port = number_argument(option, value, 0, 65535);
+    } else if (option == "--db") {
+      if (value.empty()) throw std::invalid_argument("--db needs a path");
+      cl.db = value;
+    } else if (option == "--seed") {
+      if (value != "demo" && value != "none") throw std::invalid_argument("--seed takes demo or none");
+      cl.seed_demo = value == "demo";
+    } else if (option == "--dist") {
+      cl.server.dist_dir = value;
+    } else if (option == "--allow-origin") {
+      if (!looks_like_origin(value)) throw std::invalid_argument("--allow-origin needs scheme://host[:port]");
+      cl.server.extra_origins.push_back(value);
+    } else if (option == "--threads") {
+      cl.server.threads = number_argument(option, value, 1, 256);
+    } else if (option == "--demo-listings") {
+      cl.demo_listings = number_argument(option, value, 1, 10'000'000);
+    } else {
+      throw std::invalid_argument("unknown option \"" + option + "\"");
+    }
+  }
+  return cl;
+}
+
+std::string default_database_path() {
+  namespace fs = std::filesystem;
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set; pass --db PATH");
+  }
+  return (base / "parcelwise" / "listings.db").string();
+}
+
+int run(int argc, char** argv) {
+  CommandLine cl;
+  try {
+    cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "parcelwise-service: " << e.what() << "\n" << kUsage;
+    return 2;
+  }
+  if (cl.help) {
+    std::cout << kUsage;
+    return 0;
+  }
+
+  // Stop signals are taken by one thread (below) instead of interrupting
+  // whichever thread happens to run; the request threads inherit this mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  try {
+    namespace fs = std::filesystem;
+    if (cl.db.empty()) {
+      cl.db = default_database_path();
+      fs::create_directories(fs::path(cl.db).parent_path());
+      fs::permissions(fs::path(cl.db).parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+    }
+    if (cl.server.dist_dir) {
+      if (!fs::is_directory(*cl.server.dist_dir)) {
+        throw std::runtime_error("--dist " + *cl.server.dist_dir + " is not a folder");
+      }
+      if (!fs::is_regular_file(fs::path(*cl.server.dist_dir) / "index.html")) {
+        log_line("warning: " + *cl.server.dist_dir + " holds no index.html; the front end is not built");
+      }
+    }
+
+    SqliteStore store(cl.db, cl.server.threads);
+    if (cl.seed_demo) {
+      const int count = cl.demo_listings > 0 ? cl.demo_listings : kDemoListings;
+      if (seed_demo(store, system_clock()(), count)) log_line("seeded the demo data set (" + std::to_string(count) + " listings)");
+    }
+    Api api(store, system_clock());
+    HttpServer server(api, cl.server);
+    server.bind();
+
+    std::atomic<bool> signalled = false;
+    std::thread stopper([&] {
+      int received = 0;
+      sigwait(&stop_signals, &received);
+      signalled = true;
+      server.stop();
+    });
+    std::cout << "listening on " << server.origin() << std::endl;
+    const bool served = server.run();
+    // If serving ended on its own, wake the signal thread so it can be joined.
+    if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+    return served ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << "parcelwise-service: " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace pw

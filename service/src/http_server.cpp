@@ -1,0 +1,257 @@
+#include "http_server.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "static_files.h"
+
+namespace pw {
+
+namespace {
+
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string message_body(const std::string& message) {
+  Json body = Json::object();
+  body["message"] = message;
+  return body.dump();
+}
+
+void reply(httplib::Response& res, int status, const std::string& message) {
+  res.status = status;
+  res.set_content(message_body(message), kJson);
+}
+
+// The part of the path below "/api" or "/pwise", or nothing for other paths.
+std::optional<std::string> api_path(const std::string& path) {
+  for (std::string_view prefix : {"/api", "/pwise"}) {
+    if (path.compare(0, prefix.size(), prefix) != 0) continue;
+    if (path.size() == prefix.size()) return std::string();
+    if (path[prefix.size()] == '/') return path.substr(prefix.size());
+  }
+  return std::nullopt;
+}
+
+bool is_json_content_type(const std::string& value) {
+  std::string media = lower(value.substr(0, value.find(';')));
+  media.erase(0, media.find_first_not_of(" \t"));
+  media.erase(media.find_last_not_of(" \t") + 1);
+  return media == "application/json";
+}
+
+std::string default_message(int status) {
+  switch (status) {
+    case 400:
+      return "Bad request";
+    case 404:
+      return "Not found";
+    case 405:
+      return "Method not allowed";
+    case 413:
+      return "The request body is larger than 1 MiB";
+    case 414:
+      return "The request address is too long";
+    case 415:
+      return "Content-Type must be application/json";
+    default:
+      return status >= 500 ? "Internal error" : "Request failed";
+  }
+}
+
+// Gives stop() a way to close the listening socket that also works before
+// the accept loop has started (httplib's own stop() does nothing then, and
+// asserts if the socket is already closed).
+class Server : public httplib::Server {
+ public:
+  void close_listener() {
+    const auto sock = svr_sock_.exchange(INVALID_SOCKET);
+    if (sock != INVALID_SOCKET) {
+      ::shutdown(sock, SHUT_RDWR);
+      ::close(sock);
+    }
+  }
+};
+
+}  // namespace
+
+struct HttpServer::Impl {
+  const Api& api;
+  ServerOptions options;
+  Server server;
+  std::optional<StaticFiles> static_files;
+  int port = 0;
+  std::vector<std::string> hosts;    // lower case, with port
+  std::vector<std::string> origins;  // lower case
+
+  Impl(const Api& a, ServerOptions o) : api(a), options(std::move(o)) {}
+
+  std::string host_literal() const {
+    return options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
+  }
+
+  void admit(int bound_port) {
+    port = bound_port;
+    const std::string suffix = ":" + std::to_string(port);
+    hosts = {lower(host_literal()) + suffix, "localhost" + suffix};
+    if (port == 80) {
+      hosts.push_back(lower(host_literal()));
+      hosts.push_back("localhost");
+    }
+    origins = {kAppOrigin, "http://" + lower(host_literal()) + suffix, "http://localhost" + suffix};
+    for (const auto& extra : options.extra_origins) origins.push_back(lower(extra));
+  }
+
+  // DNS rebinding: a page on another site that resolves its own name to
+  // 127.0.0.1 reaches this port with its own name in Host.
+  bool host_allowed(const httplib::Request& req) const {
+    if (!req.has_header("Host")) return false;
+    return std::find(hosts.begin(), hosts.end(), lower(req.get_header_value("Host"))) != hosts.end();
+  }
+
+  bool origin_allowed(const std::string& origin) const {
+    return std::find(origins.begin(), origins.end(), lower(origin)) != origins.end();
+  }
+
+  httplib::Server::HandlerResponse before_routing(const httplib::Request& req, httplib::Response& res) {
+    using Outcome = httplib::Server::HandlerResponse;
+    if (!host_allowed(req)) {
+      reply(res, 403, "Unknown host");
+      return Outcome::Handled;
+    }
+    const bool has_origin = req.has_header("Origin");
+    if (has_origin && !origin_allowed(req.get_header_value("Origin"))) {
+      reply(res, 403, "Origin not allowed");
+      return Outcome::Handled;
+    }
+    if (req.method == "OPTIONS") {
+      res.status = 204;
+      res.set_header("Allow", "GET, POST, PATCH, DELETE, OPTIONS");
+      if (has_origin) {
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+      }
+      return Outcome::Handled;
+    }
+    const auto below = api_path(req.path);
+    if (below) {
+      // A change must say it is JSON: a cross-site form or a "simple" fetch
+      // cannot, and so cannot reach an operation without a preflight.
+      const bool changes = req.method != "GET" && req.method != "HEAD";
+      if (changes && !is_json_content_type(req.get_header_value("Content-Type"))) {
+        reply(res, 415, "Content-Type must be application/json");
+        return Outcome::Handled;
+      }
+      return Outcome::Unhandled;  // read the body, then the catch-all handler
+    }
+    if (req.method != "GET" && req.method != "HEAD") {
+      reply(res, static_files ? 405 : 404, static_files ? "Method not allowed" : "Not found");
+      if (static_files) res.set_header("Allow", "GET, HEAD");
+      return Outcome::Handled;
+    }
+    if (!static_files) {
+      reply(res, 404, "Not found");
+      return Outcome::Handled;
+    }
+    StaticAnswer answer = static_files->answer(req.path);
+    res.status = answer.status;
+    res.set_header("Cache-Control", answer.cache_control);
+    res.set_content(std::move(answer.body), answer.content_type);
+    return Outcome::Handled;
+  }
+
+  void handle_api(const httplib::Request& req, httplib::Response& res) {
+    const auto below = api_path(req.path);
+    ApiRequest request;
+    request.method = req.method;
+    request.path = below.value_or(req.path);
+    for (const auto& [key, value] : req.params) request.query.emplace_back(key, value);
+    request.body = req.body;
+    ApiResponse response = api.handle(request);
+    res.status = response.status;
+    if (!response.allow.empty()) res.set_header("Allow", response.allow);
+    res.set_content(response.body.dump(-1, ' ', false, Json::error_handler_t::replace), kJson);
+  }
+
+  void after_routing(const httplib::Request& req, httplib::Response& res) const {
+    res.set_header("X-Content-Type-Options", "nosniff");
+    if (req.has_header("Origin") && origin_allowed(req.get_header_value("Origin"))) {
+      res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
+      res.set_header("Vary", "Origin");
+    }
+  }
+
+  void install() {
+    server.new_task_queue = [threads = options.threads] {
+      return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+    };
+    server.set_payload_max_length(kMaxBodyBytes);
+    server.set_keep_alive_max_count(10'000);
+    server.set_tcp_nodelay(true);
+    server.set_pre_routing_handler([this](const auto& req, auto& res) { return before_routing(req, res); });
+    server.set_post_routing_handler([this](const auto& req, auto& res) { after_routing(req, res); });
+    // Failures that httplib answers itself (413, a malformed request line, ...)
+    // get the same {"message": ...} body as every other error.
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& res) {
+          if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+          res.set_content(message_body(default_message(res.status)), kJson);
+          return httplib::Server::HandlerResponse::Handled;
+        }));
+    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+      std::string what = "unknown failure";
+      try {
+        if (ep) std::rethrow_exception(ep);
+      } catch (const std::exception& e) {
+        what = e.what();
+      } catch (...) {
+      }
+      log_line("error: " + req.method + " " + req.path + ": " + what);
+      reply(res, 500, "Internal error");
+    });
+    const auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle_api(req, res); };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Patch(".*", handler);
+    server.Delete(".*", handler);
+  }
+};
+
+HttpServer::HttpServer(const Api& api, ServerOptions options) : impl_(std::make_unique<Impl>(api, std::move(options))) {
+  if (impl_->options.dist_dir) impl_->static_files.emplace(*impl_->options.dist_dir);
+  impl_->install();
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+int HttpServer::bind() {
+  int port = impl_->options.port;
+  if (port == 0) {
+    port = impl_->server.bind_to_any_port(impl_->options.host);
+    if (port <= 0) throw std::runtime_error("cannot listen on " + impl_->options.host);
+  } else if (!impl_->server.bind_to_port(impl_->options.host, port)) {
+    throw std::runtime_error("cannot listen on " + impl_->host_literal() + ":" + std::to_string(port));
+  }
+  impl_->admit(port);
+  return port;
+}
+
+bool HttpServer::run() { return impl_->server.listen_after_bind(); }
+
+void HttpServer::stop() { impl_->server.close_listener(); }
+
+std::string HttpServer::origin() const { return "http://" + impl_->host_literal() + ":" + std::to_string(impl_->port); }
+
+}  // namespace pw

@@ -1,0 +1,356 @@
+#include "records.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "errors.h"
+
+namespace pw {
+
+namespace {
+
+// Members that the service sets itself; a body that carries them is refused
+// rather than silently ignored, so a caller learns which operation to use.
+struct ServiceMember {
+  std::string_view name;
+  std::string_view how;
+};
+
+constexpr ServiceMember kListingServiceMembers[] = {
+    {"id", "is set by the service"},
+    {"listingId", "is set by the service"},
+    {"status", "changes only through publish, sold, end and relist"},
+    {"soldPrice", "is set by marking the listing sold"},
+    {"soldTo", "is set by marking the listing sold"},
+    {"createdAt", "is set by the service"},
+    {"updatedAt", "is set by the service"},
+};
+
+constexpr ServiceMember kTemplateServiceMembers[] = {
+    {"id", "is set by the service"},
+    {"createdAt", "is set by the service"},
+    {"updatedAt", "is set by the service"},
+};
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Only web addresses: a "javascript:" or "file:" address stored here would
+// end up behind a link or an image in the front end.
+bool is_web_address(std::string_view text) {
+  auto starts_with_nocase = [&](std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+  };
+  std::size_t rest = 0;
+  if (starts_with_nocase("https://")) {
+    rest = 8;
+  } else if (starts_with_nocase("http://")) {
+    rest = 7;
+  } else {
+    return false;
+  }
+  if (text.size() == rest || text[rest] == '/') return false;
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+// Reads one JSON object member by member and refuses anything it does not
+// know, so that a misspelt member is an error instead of a silent no-op.
+class BodyReader {
+ public:
+  BodyReader(const Json& body, std::initializer_list<std::string_view> members,
+             std::span<const ServiceMember> service_members)
+      : body_(body) {
+    if (!body.is_object()) throw bad_request("The request body must be a JSON object");
+    for (const auto& [name, value] : body.items()) {
+      bool known = false;
+      for (auto member : members) known = known || member == name;
+      if (known) continue;
+      for (const auto& service : service_members) {
+        if (service.name == name) throw bad_request(name + " " + std::string(service.how));
+      }
+      throw bad_request("Unknown member: " + name);
+    }
+  }
+
+  bool has(const char* name) const { return body_.contains(name); }
+  bool is_null(const char* name) const { return body_.at(name).is_null(); }
+
+  void require(const char* name) const {
+    if (!has(name) || is_null(name)) throw bad_request(std::string(name) + " is required");
+  }
+
+  std::string text(const char* name, bool allow_blank = false) const {
+    const Json& value = body_.at(name);
+    if (!value.is_string()) throw bad_request(std::string(name) + " must be a text");
+    const auto& text = value.get_ref<const std::string&>();
+    if (!allow_blank && is_blank(text)) throw bad_request(std::string(name) + " must not be empty");
+    return text;
+  }
+
+  std::string web_address(const char* name) const {
+    std::string address = text(name);
+    if (!is_web_address(address)) {
+      throw bad_request(std::string(name) + " must be an http or https address");
+    }
+    return address;
+  }
+
+  // Money and other amounts: a finite JSON number, 0 or more. JSON has no
+  // NaN or Infinity, but 1e309 parses to infinity and must not get through.
+  double amount(const char* name) const {
+    const Json& value = body_.at(name);
+    if (!value.is_number()) throw bad_request(std::string(name) + " must be a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number < 0) {
+      throw bad_request(std::string(name) + " must be a finite number >= 0");
+    }
+    return number;
+  }
+
+  std::int64_t count(const char* name) const {
+    const Json& value = body_.at(name);
+    if (value.is_number_unsigned()) {
+      if (value.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMaxCount)) {
+        return static_cast<std::int64_t>(value.get<std::uint64_t>());
+      }
+    } else if (value.is_number_integer()) {
+      if (value.get<std::int64_t>() >= 0) return value.get<std::int64_t>();
+    } else if (value.is_number_float()) {
+      const double number = value.get<double>();
+      if (std::isfinite(number) && number >= 0 && number <= static_cast<double>(kMaxCount) &&
+          std::floor(number) == number) {
+        return static_cast<std::int64_t>(number);
+      }
+    } else {
+      throw bad_request(std::string(name) + " must be a number");
+    }
+    throw bad_request(std::string(name) + " must be a whole number >= 0");
+  }
+
+  bool flag(const char* name) const {
+    const Json& value = body_.at(name);
+    if (!value.is_boolean()) throw bad_request(std::string(name) + " must be true or false");
+    return value.get<bool>();
+  }
+
+  template <typename E>
+  E code_of(const char* name) const {
+    const Json& value = body_.at(name);
+    if (value.is_string()) {
+      if (auto parsed = parse_code<E>(value.get_ref<const std::string&>())) return *parsed;
+    }
+    throw bad_request(std::string(name) + " must be one of " + code_list<E>());
+  }
+
+  std::vector<std::string> web_addresses(const char* name) const {
+    const Json& value = body_.at(name);
+    if (!value.is_array()) throw bad_request(std::string(name) + " must be a list of addresses");
+    std::vector<std::string> addresses;
+    for (const Json& item : value) {
+      if (!item.is_string() || !is_web_address(item.get_ref<const std::string&>())) {
+        throw bad_request(std::string(name) + " must hold only http or https addresses");
+      }
+      addresses.push_back(item.get<std::string>());
+    }
+    return addresses;
+  }
+
+  // For PATCH bodies: absent keeps, a value sets; `read` converts the value.
+  template <typename T, typename Read>
+  void change(const char* name, std::optional<T>& target, Read read) const {
+    if (!has(name)) return;
+    if (is_null(name)) throw bad_request(std::string(name) + " cannot be removed");
+    target = read(name);
+  }
+  // Optional members: JSON null removes the member.
+  template <typename T, typename Read>
+  void change(const char* name, std::optional<std::optional<T>>& target, Read read) const {
+    if (!has(name)) return;
+    if (is_null(name)) {
+      target = std::optional<T>();
+    } else {
+      target = std::optional<T>(read(name));
+    }
+  }
+  // For POST bodies: absent or null leaves the member out.
+  template <typename T, typename Read>
+  void optional(const char* name, std::optional<T>& target, Read read) const {
+    if (has(name) && !is_null(name)) target = read(name);
+  }
+
+ private:
+  static constexpr std::int64_t kMaxCount = std::numeric_limits<std::int64_t>::max();
+  const Json& body_;
+};
+
+#define PW_READ(method) [&](const char* n) { return reader.method(n); }
+#define PW_READ_CODE(E) [&](const char* n) { return reader.code_of<E>(n); }
+
+const std::initializer_list<std::string_view> kListingInputMembers = {
+    "pwid",  "internalPalletId", "marketplace", "title",     "price",     "originalPrice",
+    "condition", "format",       "views",       "watchers",  "photoUrls", "externalUrl"};
+
+const std::initializer_list<std::string_view> kTemplateInputMembers = {
+    "name",           "marketplace",         "titleTemplate",  "descriptionTemplate",
+    "defaultShippingPrice", "defaultHandlingTime", "defaultFormat", "defaultCondition",
+    "bestOfferEnabled",     "isActive",            "categoryName"};
+
+}  // namespace
+
+NewListing parse_new_listing(const Json& body) {
+  BodyReader reader(body, kListingInputMembers, kListingServiceMembers);
+  NewListing listing;
+  for (const char* name : {"title", "pwid", "marketplace", "condition", "price"}) reader.require(name);
+  listing.title = reader.text("title");
+  listing.pwid = reader.text("pwid");
+  listing.marketplace = reader.code_of<Marketplace>("marketplace");
+  listing.condition = reader.code_of<ItemCondition>("condition");
+  listing.price = reader.amount("price");
+  if (reader.has("format") && !reader.is_null("format")) listing.format = reader.code_of<ListingFormat>("format");
+  if (reader.has("views") && !reader.is_null("views")) listing.views = reader.count("views");
+  reader.optional("internalPalletId", listing.internal_pallet_id, PW_READ(text));
+  reader.optional("originalPrice", listing.original_price, PW_READ(amount));
+  reader.optional("watchers", listing.watchers, PW_READ(count));
+  reader.optional("photoUrls", listing.photo_urls, PW_READ(web_addresses));
+  reader.optional("externalUrl", listing.external_url, PW_READ(web_address));
+  return listing;
+}
+
+ListingChanges parse_listing_changes(const Json& body) {
+  BodyReader reader(body, kListingInputMembers, kListingServiceMembers);
+  ListingChanges changes;
+  reader.change("pwid", changes.pwid, PW_READ(text));
+  reader.change("internalPalletId", changes.internal_pallet_id, PW_READ(text));
+  reader.change("marketplace", changes.marketplace, PW_READ_CODE(Marketplace));
+  reader.change("title", changes.title, PW_READ(text));
+  reader.change("price", changes.price, PW_READ(amount));
+  reader.change("originalPrice", changes.original_price, PW_READ(amount));
+  reader.change("condition", changes.condition, PW_READ_CODE(ItemCondition));
+  reader.change("format", changes.format, PW_READ_CODE(ListingFormat));
+  reader.change("views", changes.views, PW_READ(count));
+  reader.change("watchers", changes.watchers, PW_READ(count));
+  reader.change("photoUrls", changes.photo_urls, PW_READ(web_addresses));
+  reader.change("externalUrl", changes.external_url, PW_READ(web_address));
+  return changes;
+}
+
+Sale parse_sale(const Json& body) {
+  BodyReader reader(body, {"soldPrice", "soldTo"}, {});
+  reader.require("soldPrice");
+  Sale sale;
+  sale.sold_price = reader.amount("soldPrice");
+  reader.optional("soldTo", sale.sold_to, PW_READ(text));
+  return sale;
+}
+
+PriceChange parse_price_change(const Json& body) {
+  BodyReader reader(body, {"price", "reason"}, {});
+  reader.require("price");
+  PriceChange change;
+  change.price = reader.amount("price");
+  reader.optional("reason", change.reason, PW_READ(text));
+  return change;
+}
+
+NewTemplate parse_new_template(const Json& body) {
+  BodyReader reader(body, kTemplateInputMembers, kTemplateServiceMembers);
+  for (const char* name : {"name", "marketplace", "titleTemplate", "descriptionTemplate"}) reader.require(name);
+  NewTemplate t;
+  t.name = reader.text("name");
+  t.marketplace = reader.code_of<Marketplace>("marketplace");
+  t.title_template = reader.text("titleTemplate");
+  t.description_template = reader.text("descriptionTemplate", /*allow_blank=*/true);
+  reader.optional("defaultShippingPrice", t.default_shipping_price, PW_READ(amount));
+  reader.optional("defaultHandlingTime", t.default_handling_time, PW_READ(count));
+  reader.optional("defaultFormat", t.default_format, PW_READ_CODE(ListingFormat));
+  reader.optional("defaultCondition", t.default_condition, PW_READ_CODE(ItemCondition));
+  reader.optional("bestOfferEnabled", t.best_offer_enabled, PW_READ(flag));
+  if (reader.has("isActive") && !reader.is_null("isActive")) t.is_active = reader.flag("isActive");
+  reader.optional("categoryName", t.category_name, [&](const char* n) { return reader.text(n, true); });
+  return t;
+}
+
+TemplateChanges parse_template_changes(const Json& body) {
+  BodyReader reader(body, kTemplateInputMembers, kTemplateServiceMembers);
+  TemplateChanges c;
+  reader.change("name", c.name, PW_READ(text));
+  reader.change("marketplace", c.marketplace, PW_READ_CODE(Marketplace));
+  reader.change("titleTemplate", c.title_template, PW_READ(text));
+  reader.change("descriptionTemplate", c.description_template, [&](const char* n) { return reader.text(n, true); });
+  reader.change("defaultShippingPrice", c.default_shipping_price, PW_READ(amount));
+  reader.change("defaultHandlingTime", c.default_handling_time, PW_READ(count));
+  reader.change("defaultFormat", c.default_format, PW_READ_CODE(ListingFormat));
+  reader.change("defaultCondition", c.default_condition, PW_READ_CODE(ItemCondition));
+  reader.change("bestOfferEnabled", c.best_offer_enabled, PW_READ(flag));
+  reader.change("isActive", c.is_active, PW_READ(flag));
+  reader.change("categoryName", c.category_name, [&](const char* n) { return reader.text(n, true); });
+  return c;
+}
+
+#undef PW_READ
+#undef PW_READ_CODE
+
+Json to_json(const Listing& l) {
+  Json j = Json::object();
+  j["id"] = id_text(l.id);
+  j["listingId"] = l.listing_id;
+  j["pwid"] = l.pwid;
+  if (l.internal_pallet_id) j["internalPalletId"] = *l.internal_pallet_id;
+  j["marketplace"] = code(l.marketplace);
+  j["title"] = l.title;
+  j["price"] = l.price;
+  if (l.original_price) j["originalPrice"] = *l.original_price;
+  j["condition"] = code(l.condition);
+  j["status"] = code(l.status);
+  j["format"] = code(l.format);
+  j["views"] = l.views;
+  if (l.watchers) j["watchers"] = *l.watchers;
+  if (l.sold_price) j["soldPrice"] = *l.sold_price;
+  if (l.sold_to) j["soldTo"] = *l.sold_to;
+  if (l.photo_urls) j["photoUrls"] = *l.photo_urls;
+  if (l.external_url) j["externalUrl"] = *l.external_url;
+  j["createdAt"] = iso_timestamp(l.created_at);
+  j["updatedAt"] = iso_timestamp(l.updated_at);
+  return j;
+}
+
+Json to_json(const ListingTemplate& t) {
+  Json j = Json::object();
+  j["id"] = id_text(t.id);
+  j["name"] = t.name;
+  j["marketplace"] = code(t.marketplace);
+  j["titleTemplate"] = t.title_template;
+  j["descriptionTemplate"] = t.description_template;
+  if (t.default_shipping_price) j["defaultShippingPrice"] = *t.default_shipping_price;
+  if (t.default_handling_time) j["defaultHandlingTime"] = *t.default_handling_time;
+  if (t.default_format) j["defaultFormat"] = code(*t.default_format);
+  if (t.default_condition) j["defaultCondition"] = code(*t.default_condition);
+  if (t.best_offer_enabled) j["bestOfferEnabled"] = *t.best_offer_enabled;
+  j["isActive"] = t.is_active;
+  if (t.category_name) j["categoryName"] = *t.category_name;
+  j["createdAt"] = iso_timestamp(t.created_at);
+  j["updatedAt"] = iso_timestamp(t.updated_at);
+  return j;
+}
+
+std::string id_text(std::int64_t id) { return std::to_string(id); }
+
+std::optional<std::int64_t> parse_id(std::string_view text) {
+  if (text.empty() || text.size() > 18 || text[0] == '0') return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace pw

@@ -1,0 +1,216 @@
+// The records that cross the wire, their enumerations, and the checks that a
+// request body passes before it reaches the store.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "time_text.h"
+
+namespace pw {
+
+using Json = nlohmann::ordered_json;
+
+enum class Marketplace { Ebay, Amazon, Whatnot, Mercari, Facebook, Shopify, Other };
+enum class ListingStatus { Draft, Active, Sold, Ended, Relisted };
+enum class ItemCondition { New, OpenBox, LikeNew, VeryGood, Good, Acceptable, ForParts };
+enum class ListingFormat { FixedPrice, Auction, BestOffer };
+
+// The wire codes of each enumeration, in their fixed order; maps and lists
+// that name every code (byStatus, byMarketplace, ...) follow this order.
+template <typename E>
+struct Codes;
+template <>
+struct Codes<Marketplace> {
+  static constexpr std::string_view what = "marketplace";
+  static constexpr std::array<std::string_view, 7> all = {"EBAY",     "AMAZON",  "WHATNOT", "MERCARI",
+                                                          "FACEBOOK", "SHOPIFY", "OTHER"};
+};
+template <>
+struct Codes<ListingStatus> {
+  static constexpr std::string_view what = "status";
+  static constexpr std::array<std::string_view, 5> all = {"DRAFT", "ACTIVE", "SOLD", "ENDED", "RELISTED"};
+};
+template <>
+struct Codes<ItemCondition> {
+  static constexpr std::string_view what = "condition";
+  static constexpr std::array<std::string_view, 7> all = {"NEW",  "OPEN_BOX",   "LIKE_NEW", "VERY_GOOD",
+                                                          "GOOD", "ACCEPTABLE", "FOR_PARTS"};
+};
+template <>
+struct Codes<ListingFormat> {
+  static constexpr std::string_view what = "format";
+  static constexpr std::array<std::string_view, 3> all = {"FIXED_PRICE", "AUCTION", "BEST_OFFER"};
+};
+
+template <typename E>
+constexpr std::size_t code_count() {
+  return Codes<E>::all.size();
+}
+
+template <typename E>
+constexpr std::string_view code(E value) {
+  return Codes<E>::all[static_cast<std::size_t>(value)];
+}
+
+template <typename E>
+std::optional<E> parse_code(std::string_view text) {
+  for (std::size_t i = 0; i < Codes<E>::all.size(); ++i) {
+    if (Codes<E>::all[i] == text) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
+
+// "EBAY, AMAZON, ..." for error messages.
+template <typename E>
+std::string code_list() {
+  std::string list;
+  for (auto c : Codes<E>::all) {
+    if (!list.empty()) list += ", ";
+    list += c;
+  }
+  return list;
+}
+
+struct Listing {
+  std::int64_t id = 0;
+  std::string listing_id;
+  std::string pwid;
+  std::optional<std::string> internal_pallet_id;
+  Marketplace marketplace = Marketplace::Ebay;
+  std::string title;
+  double price = 0;
+  std::optional<double> original_price;
+  ItemCondition condition = ItemCondition::New;
+  ListingStatus status = ListingStatus::Draft;
+  ListingFormat format = ListingFormat::FixedPrice;
+  std::int64_t views = 0;
+  std::optional<std::int64_t> watchers;
+  std::optional<double> sold_price;
+  std::optional<std::string> sold_to;
+  std::optional<std::vector<std::string>> photo_urls;
+  std::optional<std::string> external_url;
+  Millis created_at = 0;
+  Millis updated_at = 0;
+  // Kept for the statistics; not part of the wire record.
+  std::optional<Millis> sold_at;
+};
+
+struct ListingTemplate {
+  std::int64_t id = 0;
+  std::string name;
+  Marketplace marketplace = Marketplace::Ebay;
+  std::string title_template;
+  std::string description_template;
+  std::optional<double> default_shipping_price;
+  std::optional<std::int64_t> default_handling_time;
+  std::optional<ListingFormat> default_format;
+  std::optional<ItemCondition> default_condition;
+  std::optional<bool> best_offer_enabled;
+  bool is_active = true;
+  std::optional<std::string> category_name;
+  Millis created_at = 0;
+  Millis updated_at = 0;
+};
+
+// A member that a PATCH body may leave alone, set, or (for optional members,
+// with JSON null) remove.
+template <typename T>
+using Change = std::optional<T>;
+template <typename T>
+using OptionalChange = std::optional<std::optional<T>>;
+
+struct NewListing {
+  std::string pwid;
+  std::optional<std::string> internal_pallet_id;
+  Marketplace marketplace = Marketplace::Ebay;
+  std::string title;
+  double price = 0;
+  std::optional<double> original_price;
+  ItemCondition condition = ItemCondition::New;
+  ListingFormat format = ListingFormat::FixedPrice;
+  std::int64_t views = 0;
+  std::optional<std::int64_t> watchers;
+  std::optional<std::vector<std::string>> photo_urls;
+  std::optional<std::string> external_url;
+};
+
+struct ListingChanges {
+  Change<std::string> pwid;
+  OptionalChange<std::string> internal_pallet_id;
+  Change<Marketplace> marketplace;
+  Change<std::string> title;
+  Change<double> price;
+  OptionalChange<double> original_price;
+  Change<ItemCondition> condition;
+  Change<ListingFormat> format;
+  Change<std::int64_t> views;
+  OptionalChange<std::int64_t> watchers;
+  OptionalChange<std::vector<std::string>> photo_urls;
+  OptionalChange<std::string> external_url;
+};
+
+struct Sale {
+  double sold_price = 0;
+  std::optional<std::string> sold_to;
+};
+
+struct PriceChange {
+  double price = 0;
+  std::optional<std::string> reason;
+};
+
+struct NewTemplate {
+  std::string name;
+  Marketplace marketplace = Marketplace::Ebay;
+  std::string title_template;
+  std::string description_template;
+  std::optional<double> default_shipping_price;
+  std::optional<std::int64_t> default_handling_time;
+  std::optional<ListingFormat> default_format;
+  std::optional<ItemCondition> default_condition;
+  std::optional<bool> best_offer_enabled;
+  bool is_active = true;
+  std::optional<std::string> category_name;
+};
+
+struct TemplateChanges {
+  Change<std::string> name;
+  Change<Marketplace> marketplace;
+  Change<std::string> title_template;
+  Change<std::string> description_template;
+  OptionalChange<double> default_shipping_price;
+  OptionalChange<std::int64_t> default_handling_time;
+  OptionalChange<ListingFormat> default_format;
+  OptionalChange<ItemCondition> default_condition;
+  OptionalChange<bool> best_offer_enabled;
+  Change<bool> is_active;
+  OptionalChange<std::string> category_name;
+};
+
+// Request bodies: each throws a 400 RequestError that names the member at
+// fault (missing, wrong type, unknown code, not a finite number >= 0, set by
+// the service, or not a member of the record at all).
+NewListing parse_new_listing(const Json& body);
+ListingChanges parse_listing_changes(const Json& body);
+Sale parse_sale(const Json& body);
+PriceChange parse_price_change(const Json& body);
+NewTemplate parse_new_template(const Json& body);
+TemplateChanges parse_template_changes(const Json& body);
+
+// Wire forms; optional members are left out when absent, never null.
+Json to_json(const Listing& listing);
+Json to_json(const ListingTemplate& listing_template);
+
+// The canonical text of a generated identifier; ids are decimal numbers
+// without sign or leading zeros, anything else names no record.
+std::string id_text(std::int64_t id);
+std::optional<std::int64_t> parse_id(std::string_view text);
+
+}  // namespace pw

@@ -1,0 +1,87 @@
+#include "time_text.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace pw {
+
+namespace {
+
+struct Civil {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+// Days since 1970-01-01 to the proleptic Gregorian date (H. Hinnant's
+// algorithm): exact for every day, with no dependence on the local time zone.
+Civil civil_from_days(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {y + (m <= 2), m, d};
+}
+
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+}  // namespace
+
+Clock system_clock() {
+  return [] {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  };
+}
+
+Millis day_start(Millis at) { return floor_div(at, kMillisPerDay) * kMillisPerDay; }
+
+Millis millis_from_civil(int year, unsigned month, unsigned day) {
+  return days_from_civil(year, month, day) * kMillisPerDay;
+}
+
+std::string iso_timestamp(Millis at) {
+  const std::int64_t days = floor_div(at, kMillisPerDay);
+  const std::int64_t in_day = at - days * kMillisPerDay;
+  const Civil c = civil_from_days(days);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
+                static_cast<long long>(c.year), c.month, c.day,
+                static_cast<long long>(in_day / 3'600'000), static_cast<long long>(in_day / 60'000 % 60),
+                static_cast<long long>(in_day / 1000 % 60), static_cast<long long>(in_day % 1000));
+  return text;
+}
+
+std::string iso_day(Millis at) {
+  const Civil c = civil_from_days(floor_div(at, kMillisPerDay));
+  char text[24];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(c.year), c.month, c.day);
+  return text;
+}
+
+std::string compact_day(Millis at) {
+  const Civil c = civil_from_days(floor_div(at, kMillisPerDay));
+  char text[24];
+  std::snprintf(text, sizeof text, "%04lld%02u%02u", static_cast<long long>(c.year), c.month, c.day);
+  return text;
+}
+
+}  // namespace pw
