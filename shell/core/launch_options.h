@@ -1,0 +1,19 @@
+#pragma once
+
+namespace parcelwise {
+
+// How a test build was asked to start. A release build reads no arguments and
+// always starts with the defaults.
+struct LaunchOptions {
+  // Let WebDriver drive the window (test builds only).
+  bool automation = false;
+  // Make building the description fail, to check how start-up ends.
+  bool fail_description = false;
+  // Report when the first page's DOM is ready: print a line, or exit at once
+  // (used by the start-up benchmark).
+  enum class ReadyProbe { none, print, exit } ready_probe = ReadyProbe::none;
+};
+
+LaunchOptions& launch_options();
+
+}  // namespace parcelwise

@@ -1,0 +1,66 @@
+#include "automation.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/launch_options.h"
+
+namespace parcelwise::platform {
+namespace {
+
+struct AutomationState {
+  Identity identity;
+  std::function<WebKitWebView*()> main_view;
+};
+
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  // There is one window: the session drives the one that is already open.
+  return static_cast<AutomationState*>(data)->main_view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* state = static_cast<AutomationState*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, state->identity.product_name.c_str());
+  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), state);
+}
+
+void on_page_ready(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  if (launch_options().ready_probe == LaunchOptions::ReadyProbe::exit) _exit(0);
+  std::fputs("page ready\n", stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void enable_automation(WebKitWebContext* context, const Identity& identity,
+                       std::function<WebKitWebView*()> main_view) {
+  if (!launch_options().automation) return;
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  // Lives as long as the process: the context never goes away before exit.
+  auto* state = new AutomationState{identity, std::move(main_view)};
+  g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), state);
+}
+
+void add_ready_probe(WebKitUserContentManager* content) {
+  if (launch_options().ready_probe == LaunchOptions::ReadyProbe::none) return;
+  webkit_user_content_manager_register_script_message_handler(content, "pwReady");
+  g_signal_connect(content, "script-message-received::pwReady", G_CALLBACK(on_page_ready), nullptr);
+  WebKitUserScript* script = webkit_user_script_new(
+      "document.addEventListener('DOMContentLoaded', () => "
+      "window.webkit.messageHandlers.pwReady.postMessage(0), { once: true });",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+      nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace parcelwise::platform

@@ -1,0 +1,9 @@
+#include "automation.h"
+
+// A release build carries no automation and reads no arguments.
+namespace parcelwise::platform {
+
+void enable_automation(WebKitWebContext*, const Identity&, std::function<WebKitWebView*()>) {}
+void add_ready_probe(WebKitUserContentManager*) {}
+
+}  // namespace parcelwise::platform

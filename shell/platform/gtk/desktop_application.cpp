@@ -1,0 +1,176 @@
+#include "platform/desktop_application.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "automation.h"
+#include "gobject_ptr.h"
+#include "main_window.h"
+#include "menu_bar.h"
+#include "web_view.h"
+
+namespace parcelwise::platform {
+
+struct DesktopApplication::State {
+  Identity identity;
+  LaunchOptions options;
+  GObjectPtr<GtkApplication> application;
+  const AppDescription* description = nullptr;
+  std::unique_ptr<MainWindow> main_window;
+  std::optional<std::string> failure;
+
+  // Callbacks from GTK must not let an exception through; the failure is
+  // kept, the event loop ends, and run() reports it.
+  template <typename F>
+  void guarded(F&& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      failure = error.what();
+      g_application_quit(G_APPLICATION(application.get()));
+    }
+  }
+};
+
+namespace {
+
+using State = DesktopApplication::State;
+
+State& state_of(void* context) { return *static_cast<State*>(context); }
+
+template <void (MainWindow::*command)()>
+void on_window(void* context) {
+  if (auto& window = state_of(context).main_window) (window.get()->*command)();
+}
+
+template <const char* editing_command>
+void on_edit(void* context) {
+  if (auto& window = state_of(context).main_window) window->run_editing_command(editing_command);
+}
+
+constexpr char undo[] = WEBKIT_EDITING_COMMAND_UNDO;
+constexpr char redo[] = WEBKIT_EDITING_COMMAND_REDO;
+constexpr char cut[] = WEBKIT_EDITING_COMMAND_CUT;
+constexpr char copy[] = WEBKIT_EDITING_COMMAND_COPY;
+constexpr char paste[] = WEBKIT_EDITING_COMMAND_PASTE;
+constexpr char select_all[] = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+
+void show_about(void* context) {
+  State& state = state_of(context);
+  const AppDescription& description = *state.description;
+  std::vector<const char*> authors;
+  for (const auto& author : description.identity.authors) authors.push_back(author.c_str());
+  authors.push_back(nullptr);
+  GBytes* bytes = g_bytes_new_static(description.icon.rgba.data(), description.icon.rgba.size());
+  GObjectPtr<GdkPixbuf> logo(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                       description.icon.width, description.icon.height,
+                                                       description.icon.width * 4));
+  g_bytes_unref(bytes);
+  gtk_show_about_dialog(state.main_window ? state.main_window->window() : nullptr,
+                        "program-name", description.identity.product_name.c_str(),
+                        "version", description.identity.version.c_str(),
+                        "comments", description.identity.description.c_str(),
+                        "authors", authors.data(),
+                        "logo", logo.get(),
+                        nullptr);
+}
+
+void hide_app(void* context) {
+  for (GList* window = gtk_application_get_windows(state_of(context).application.get()); window;
+       window = window->next) {
+    gtk_window_iconify(GTK_WINDOW(window->data));
+  }
+}
+
+void quit_app(void* context) { g_application_quit(G_APPLICATION(state_of(context).application.get())); }
+
+// The menu bar of a desktop app, as far as it means anything on Linux: no
+// Services menu and no Hide Others, which Linux desktops do not offer.
+constexpr std::array menu_entries{
+    MenuEntry{"{product}", 0, "about", "About {product}", nullptr, &show_about},
+    MenuEntry{"{product}", 1, "hide", "Hide {product}", "<Primary>h", &hide_app},
+    MenuEntry{"{product}", 2, "quit", "Quit {product}", "<Primary>q", &quit_app},
+    MenuEntry{"File", 0, "close-window", "Close Window", "<Primary>w", &on_window<&MainWindow::close>},
+    MenuEntry{"Edit", 0, "undo", "Undo", "<Primary>z", &on_edit<undo>},
+    MenuEntry{"Edit", 0, "redo", "Redo", "<Primary><Shift>z", &on_edit<redo>},
+    MenuEntry{"Edit", 1, "cut", "Cut", "<Primary>x", &on_edit<cut>},
+    MenuEntry{"Edit", 1, "copy", "Copy", "<Primary>c", &on_edit<copy>},
+    MenuEntry{"Edit", 1, "paste", "Paste", "<Primary>v", &on_edit<paste>},
+    MenuEntry{"Edit", 1, "select-all", "Select All", "<Primary>a", &on_edit<select_all>},
+    MenuEntry{"View", 0, "toggle-fullscreen", "Toggle Full Screen", "F11",
+              &on_window<&MainWindow::toggle_fullscreen>},
+    MenuEntry{"Window", 0, "minimize", "Minimize", "<Primary>m", &on_window<&MainWindow::minimize>},
+    MenuEntry{"Window", 0, "zoom", "Zoom", nullptr, &on_window<&MainWindow::toggle_maximized>},
+    MenuEntry{"Window", 1, "close-window", "Close Window", "<Primary>w",
+              &on_window<&MainWindow::close>},
+    MenuEntry{"Help", 0, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Runs once while the application starts. The app has nothing of its own to
+// prepare.
+bool startup_hook() { return true; }
+
+void on_startup(GApplication*, gpointer data) {
+  State& state = *static_cast<State*>(data);
+  state.guarded([&] {
+    install_menu_bar(state.application.get(), menu_entries, state.identity.product_name, &state);
+    if (!startup_hook()) throw RunError("the start-up hook failed");
+  });
+}
+
+void on_activate(GApplication*, gpointer data) {
+  State& state = *static_cast<State*>(data);
+  state.guarded([&] {
+    if (state.main_window) {
+      gtk_window_present(state.main_window->window());
+      return;
+    }
+    WebKitWebContext* context = webkit_web_context_get_default();
+    static bool context_ready = false;
+    if (!context_ready) {
+      prepare_web_context(context, *state.description);
+      enable_automation(context, state.identity, [&state]() -> WebKitWebView* {
+        return state.main_window ? state.main_window->web_view() : nullptr;
+      });
+      context_ready = true;
+    }
+    state.main_window = std::make_unique<MainWindow>(
+        state.application.get(), context, *state.description, state.options.automation,
+        [&state] { state.main_window.reset(); });
+  });
+}
+
+}  // namespace
+
+DesktopApplication::DesktopApplication(const Identity& identity, const LaunchOptions& options)
+    : state_(std::make_unique<State>()) {
+  state_->identity = identity;
+  state_->options = options;
+  g_set_prgname(identity.package_name.c_str());
+  g_set_application_name(identity.product_name.c_str());
+  // Test builds run beside a copy that a developer has open; each test
+  // starts an instance of its own instead of waking that one.
+  const auto flags = options.automation || options.ready_probe != LaunchOptions::ReadyProbe::none
+                         ? G_APPLICATION_NON_UNIQUE
+                         : G_APPLICATION_DEFAULT_FLAGS;
+  state_->application.reset(gtk_application_new(identity.identifier.c_str(), flags));
+  g_signal_connect(state_->application.get(), "startup", G_CALLBACK(on_startup), state_.get());
+  g_signal_connect(state_->application.get(), "activate", G_CALLBACK(on_activate), state_.get());
+}
+
+DesktopApplication::~DesktopApplication() = default;
+
+void DesktopApplication::run(const AppDescription& description) {
+  state_->description = &description;
+  if (!gtk_init_check(nullptr, nullptr)) throw RunError("cannot open the display");
+  const int status = g_application_run(G_APPLICATION(state_->application.get()), 0, nullptr);
+  if (state_->failure) throw RunError(*state_->failure);
+  if (status != 0) throw RunError("the event loop ended with status " + std::to_string(status));
+}
+
+}  // namespace parcelwise::platform
