@@ -167,6 +167,8 @@ export function SidebarLink({ link, className }: { link: NavEntry; className?: s
     <NavLink
       to={link.href}
       end
+      // The label hides in the narrow rail; the link keeps its name for assistive tools.
+      aria-label={link.label}
       className={({ isActive }) =>
         cn(
           "flex items-center justify-start gap-2 rounded-lg px-3 py-2 transition-all duration-150",

@@ -29,6 +29,7 @@ export function SidebarContent() {
         {/* There is no login yet, so Logout has nothing to end. */}
         <button
           type="button"
+          aria-label="Logout"
           className="mt-2 flex w-full items-center gap-2 rounded-lg px-3 py-2 text-text-secondary transition-colors duration-150 hover:bg-bg-tertiary hover:text-text-primary"
         >
           <LogOut className="size-5 shrink-0" aria-hidden="true" />
