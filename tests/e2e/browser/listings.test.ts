@@ -29,7 +29,9 @@ async function createListing(
   expect(response.status()).toBe(201);
   let listing: Listing = await response.json();
   if (options.active) {
-    const published = await request.post(`/api/listings/${listing.id}/publish`);
+    const published = await request.post(`/api/listings/${listing.id}/publish`, {
+      headers: { "Content-Type": "application/json" },
+    });
     expect(published.ok()).toBe(true);
     listing = await published.json();
   }
@@ -76,7 +78,7 @@ test.describe("listings against the service", () => {
     await page.goto("/listings");
     await expect.poll(() => loads).toEqual(["/api/listings"]);
 
-    await page.getByRole("button", { name: "Filters" }).click();
+    await page.getByRole("button", { name: "Filters", exact: true }).click();
     await page.getByRole("combobox", { name: "Marketplace" }).selectOption({ label: "eBay" });
     await expect.poll(() => loads).toEqual(["/api/listings", "/api/listings?marketplace=EBAY"]);
     await expect(page.getByRole("status", { name: "Loading listings" })).toHaveCount(0);
@@ -97,7 +99,7 @@ test.describe("listings against the service", () => {
     ]);
     // The panel closed keeps the filters; the button shows it is closed.
     await page.getByRole("combobox", { name: "Status" }).selectOption({ label: "Sold" });
-    await page.getByRole("button", { name: "Filters" }).click();
+    await page.getByRole("button", { name: "Filters", exact: true }).click();
     await expect(page.getByRole("combobox", { name: "Status" })).toHaveCount(0);
     await page.getByRole("button", { name: "Refresh" }).click();
     await expect.poll(() => loads.at(-1)).toBe("/api/listings?status=SOLD");
@@ -260,13 +262,13 @@ test.describe("listings screenshots", () => {
       await page.waitForTimeout(500);
       await shot("cards");
 
-      await page.getByRole("button", { name: "Filters" }).click();
+      await page.getByRole("button", { name: "Filters", exact: true }).click();
       await page.getByRole("combobox", { name: "Marketplace" }).selectOption("EBAY");
       await expect(page.getByRole("status", { name: "Loading listings" })).toHaveCount(0);
       await page.waitForTimeout(500);
       await shot("filters");
       await page.getByRole("button", { name: "Clear Filters" }).click();
-      await page.getByRole("button", { name: "Filters" }).click();
+      await page.getByRole("button", { name: "Filters", exact: true }).click();
 
       await page.getByRole("button", { name: "Table" }).click();
       await page.waitForTimeout(800);
