@@ -1,4 +1,5 @@
 import { motion } from "motion/react";
+import { Fragment } from "react";
 import { cn } from "../../ui/cn";
 
 const EASE_OUT = [0, 0, 0.58, 1] as const;
@@ -27,14 +28,15 @@ export function TextReveal({ words, className, filter = true, duration = 0.5 }: 
       {/* The inner box sets its own size, so a caller's font size never reaches the words. */}
       <span className="mt-4 block text-2xl leading-snug tracking-wide text-white">
         {pieces.map((word, index) => (
-          <motion.span
-            key={`${word}-${index}`}
-            initial={hidden}
-            animate={shown}
-            transition={{ duration: seconds, ease: EASE_OUT, delay: index * WORD_STAGGER_SECONDS }}
-          >
-            {word}{" "}
-          </motion.span>
+          <Fragment key={`${word}-${index}`}>
+            <motion.span
+              initial={hidden}
+              animate={shown}
+              transition={{ duration: seconds, ease: EASE_OUT, delay: index * WORD_STAGGER_SECONDS }}
+            >
+              {word}
+            </motion.span>{" "}
+          </Fragment>
         ))}
       </span>
     </h1>
