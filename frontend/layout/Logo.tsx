@@ -8,7 +8,7 @@ export type LogoProps = {
 
 export function Logo({ collapsed }: LogoProps) {
   const sidebar = useOptionalSidebar();
-  const showName = sidebar ? sidebar.open || !sidebar.animate : !collapsed;
+  const showName = sidebar ? sidebar.open : !collapsed;
   return (
     <div className="flex items-center gap-2 py-2">
       <img src="/logo-p.jpg" alt="Parcelwise" className="size-8 shrink-0 rounded-lg object-cover" />
