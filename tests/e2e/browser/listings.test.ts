@@ -254,31 +254,44 @@ test.describe("listings screenshots", () => {
   for (const width of [1280, 700]) {
     test(`at ${width} px`, async ({ page }) => {
       const shot = (name: string) => page.screenshot({ path: `${repoRoot}/docs/screenshots/listings-${name}-${width}.png` });
+      // On a narrow window the list starts below the fold: bring the tiles' last row to the top.
+      const showBody = () =>
+        page.evaluate(() => {
+          const main = document.querySelector("main")!;
+          const tiles = [...document.querySelectorAll("[data-slot=count-tile]")];
+          const top = tiles.at(-1)!.getBoundingClientRect().top - main.getBoundingClientRect().top + main.scrollTop;
+          main.scrollTop = window.innerWidth < 768 ? top - 56 : 0;
+        });
       await page.setViewportSize({ width, height: 800 });
       await page.goto("/listings");
       await expect(cardTitles(page).first()).toBeVisible();
       // Let the sidebar settle and keep the pointer off the cards.
       await page.mouse.move(width - 1, 799);
+      await showBody();
       await page.waitForTimeout(500);
       await shot("cards");
 
-      await page.getByRole("button", { name: "Filters", exact: true }).click();
-      await page.getByRole("combobox", { name: "Marketplace" }).selectOption("EBAY");
-      await expect(page.getByRole("status", { name: "Loading listings" })).toHaveCount(0);
+      const active = cards(page).filter({ has: page.locator("[data-slot=status-badge]", { hasText: "Active" }) });
+      await active.first().getByRole("button", { name: "Listing actions" }).click();
+      await page.mouse.move(width - 1, 799);
       await page.waitForTimeout(500);
-      await shot("filters");
-      await page.getByRole("button", { name: "Clear Filters" }).click();
-      await page.getByRole("button", { name: "Filters", exact: true }).click();
+      await shot("menu");
+      await active.first().getByRole("button", { name: "Listing actions" }).click();
 
       await page.getByRole("button", { name: "Table" }).click();
+      await showBody();
       await page.waitForTimeout(800);
       await shot("table");
 
-      await page.getByRole("button", { name: "Cards" }).click();
-      await menuButton(page).first().click();
-      await page.waitForTimeout(500);
-      await shot("menu");
-      await menuButton(page).first().click();
+      await page.evaluate(() => (document.querySelector("main")!.scrollTop = 0));
+      await page.getByRole("button", { name: "Filters", exact: true }).click();
+      await page.getByRole("combobox", { name: "Marketplace" }).selectOption("EBAY");
+      await expect(page.getByRole("status", { name: "Loading listings" })).toHaveCount(0);
+      await page.mouse.move(width - 1, 799);
+      await page.waitForTimeout(800);
+      await shot("filters");
+      await page.getByRole("button", { name: "Clear Filters" }).click();
+      await page.getByRole("button", { name: "Filters", exact: true }).click();
 
       await page.getByRole("button", { name: "New Listing" }).click();
       await page.waitForTimeout(600);
