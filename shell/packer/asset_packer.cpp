@@ -72,6 +72,10 @@ std::vector<PackedFile> pack_folder(const std::filesystem::path& folder) {
   if (!std::filesystem::is_regular_file(folder / "index.html")) {
     throw std::runtime_error(folder.string() + " has no index.html; build the front end first");
   }
+  return pack_extra_folder(folder, "");
+}
+
+std::vector<PackedFile> pack_extra_folder(const std::filesystem::path& folder, const std::string& prefix) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file()) files.push_back(entry.path());
@@ -82,10 +86,11 @@ std::vector<PackedFile> pack_folder(const std::filesystem::path& folder) {
   for (const auto& file : files) {
     const auto bytes = read_file(file);
     PackedFile entry;
-    entry.path = "/" + std::filesystem::relative(file, folder).generic_string();
+    entry.path = prefix + "/" + std::filesystem::relative(file, folder).generic_string();
     entry.original_size = bytes.size();
     entry.stored = brotli_compress(bytes);
-    if (file.extension() == ".js" || file.extension() == ".mjs") {
+    // Only the front end's own scripts are named in its policy.
+    if (prefix.empty() && (file.extension() == ".js" || file.extension() == ".mjs")) {
       entry.script_hash_source = sha256_hash_source(bytes);
     }
     packed.push_back(std::move(entry));

@@ -24,6 +24,10 @@ std::vector<std::uint8_t> brotli_compress(std::span<const std::uint8_t> bytes);
 // has no index.html: the shell would have nothing to show.
 std::vector<PackedFile> pack_folder(const std::filesystem::path& folder);
 
+// Every regular file below `folder`, under `prefix` ("/__probe"), in path
+// order; no index page needed.
+std::vector<PackedFile> pack_extra_folder(const std::filesystem::path& folder, const std::string& prefix);
+
 // C++ source that defines parcelwise::embedded_front_end() over the files.
 std::string render_asset_table(const std::vector<PackedFile>& files);
 

@@ -1,6 +1,7 @@
 // Build step: packs the front end's build output into the table that the
 // shell serves from, so that nothing is read from disk at run time.
-//   pack_assets <front-end build folder> <output .cpp>
+//   pack_assets <front-end build folder> <output .cpp> [<extra folder> <path prefix>]
+// Test builds add their probe pages as the extra folder.
 
 #include <fstream>
 #include <iostream>
@@ -26,12 +27,16 @@ void write_if_changed(const std::filesystem::path& file, const std::string& text
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: pack_assets <front-end build folder> <output .cpp>\n";
+  if (argc != 3 && argc != 5) {
+    std::cerr << "usage: pack_assets <front-end build folder> <output .cpp> [<extra folder> <path prefix>]\n";
     return 2;
   }
   try {
-    const auto files = parcelwise::packer::pack_folder(argv[1]);
+    auto files = parcelwise::packer::pack_folder(argv[1]);
+    if (argc == 5) {
+      auto extra = parcelwise::packer::pack_extra_folder(argv[3], argv[4]);
+      files.insert(files.end(), std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
+    }
     write_if_changed(argv[2], parcelwise::packer::render_asset_table(files));
   } catch (const std::exception& error) {
     std::cerr << "pack_assets: " << error.what() << '\n';

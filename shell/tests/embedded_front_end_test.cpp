@@ -30,6 +30,10 @@ TEST(EmbeddedFrontEnd, HoldsExactlyTheBuildOutputByteForByte) {
   }
   std::set<std::string> embedded;
   for (const Asset& asset : embedded_front_end().assets) {
+    if (asset.path.starts_with("/__probe/")) {
+      EXPECT_TRUE(build_settings::automation) << "a release build carries no probe page";
+      continue;
+    }
     embedded.insert(std::string(asset.path));
     const auto bytes = brotli_decompress(asset.stored);
     ASSERT_TRUE(bytes) << asset.path;

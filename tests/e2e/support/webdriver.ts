@@ -24,8 +24,8 @@ import { shellBinary } from "./paths";
 export const appOrigin = "pwise://app";
 
 /** An element reference as WebDriver hands it out. */
-export type Element = { "element-6066-11e4-a52e-4a3b4d4d6f6c": string };
-const elementKey = "element-6066-11e4-a52e-4a3b4d4d6f6c";
+export type Element = { "element-6066-11e4-a52e-4f735466cecf": string };
+const elementKey = "element-6066-11e4-a52e-4f735466cecf";
 
 export type WindowRect = { x: number; y: number; width: number; height: number };
 
@@ -45,6 +45,8 @@ export type StartShellOptions = {
   binary?: string;
   /** Extra arguments for the program (test builds only read them). */
   args?: string[];
+  /** Extra environment for the driver and the program, e.g. G_MESSAGES_DEBUG. */
+  env?: Record<string, string>;
 };
 
 export type ShellSession = {
@@ -69,6 +71,8 @@ export type ShellSession = {
   /** Waits until `body` returns a truthy value in the page, and returns it. */
   waitFor<T = unknown>(body: string, timeoutMs?: number): Promise<T>;
   alertText(): Promise<string>;
+  /** Waits until the page shows a dialog (alert, confirm, prompt) and returns its message. */
+  waitForAlert(timeoutMs?: number): Promise<string>;
   acceptAlert(): Promise<void>;
   dismissAlert(): Promise<void>;
   sendAlertText(text: string): Promise<void>;
@@ -139,7 +143,7 @@ export async function startShell(options: StartShellOptions = {}): Promise<Shell
   const base = `http://127.0.0.1:${port}`;
   const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     stdio: ["ignore", "pipe", "pipe"],
-    env: process.env,
+    env: { ...process.env, ...options.env },
   });
   let output = "";
   driver.stdout!.on("data", (chunk: Buffer) => (output += chunk.toString()));
@@ -194,6 +198,19 @@ export async function startShell(options: StartShellOptions = {}): Promise<Shell
       }
     },
     alertText: () => call("GET", "/alert/text"),
+    async waitForAlert(timeoutMs = 10_000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        try {
+          return await session.alertText();
+        } catch (error) {
+          if (!(error instanceof WebDriverError) || error.error !== "no such alert" || Date.now() > deadline) {
+            throw error;
+          }
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    },
     acceptAlert: () => call("POST", "/alert/accept", {}),
     dismissAlert: () => call("POST", "/alert/dismiss", {}),
     sendAlertText: (text) => call("POST", "/alert/text", { text }),
