@@ -24,9 +24,14 @@ struct Api::Call {
 
   Json json_body() const {
     if (body->empty()) throw bad_request("A JSON body is required");
-    Json parsed = Json::parse(*body, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) throw bad_request("The request body is not valid JSON");
-    return parsed;
+    try {
+      return Json::parse(*body);
+    } catch (const Json::out_of_range&) {
+      // 1e309 is valid JSON text, but no double holds it.
+      throw bad_request("A number in the request body is too large");
+    } catch (const Json::exception&) {
+      throw bad_request("The request body is not valid JSON");
+    }
   }
 };
 

@@ -1,0 +1,162 @@
+// The real program, killed with SIGKILL in the middle of a stream of writes:
+// after a restart every acknowledged write is there and the database is sound.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "support.h"
+
+extern char** environ;
+
+namespace pw::test {
+namespace {
+
+// parcelwise-service as a child process; killed at the end if still running.
+class Child {
+ public:
+  explicit Child(const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    std::vector<std::string> all = {PW_SERVICE_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int rc = posix_spawn(&pid_, PW_SERVICE_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+      close(out[0]);
+      throw std::runtime_error("cannot start " PW_SERVICE_BINARY);
+    }
+    // Wait for "listening on http://127.0.0.1:PORT"; no sleeping.
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    const auto colon = line.rfind(':');
+    if (line.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) {
+      throw std::runtime_error("the service did not start: \"" + line + "\"");
+    }
+    port_ = std::stoi(line.substr(colon + 1));
+  }
+  ~Child() {
+    if (pid_ > 0) kill(SIGKILL);
+  }
+  // Sends the signal and waits for the process to end; answers the status.
+  int kill(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    return status;
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
+
+httplib::Headers json_headers() { return {{"Content-Type", "application/json"}}; }
+
+TEST(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
+  TempDir dir;
+  const std::string db = dir.path() + "/listings.db";
+
+  struct Acknowledged {
+    std::string pwid;
+    std::string id;
+    bool published = false;
+  };
+  std::mutex mutex;
+  std::condition_variable progress;
+  std::vector<Acknowledged> acknowledged;
+  constexpr std::size_t kKillAfter = 120;
+
+  {
+    Child service({"--port", "0", "--db", db});
+    // Two writers, each creating listings and publishing every other one,
+    // until the connection dies under them.
+    auto writer = [&](int number) {
+      httplib::Client client("127.0.0.1", service.port());
+      for (int i = 0;; ++i) {
+        const std::string pwid = "W" + std::to_string(number) + "-" + std::to_string(i);
+        const Json body = {{"pwid", pwid}, {"marketplace", "EBAY"}, {"title", "Durable " + pwid},
+                           {"price", 10 + i}, {"condition", "NEW"}};
+        auto created = client.Post("/api/listings", json_headers(), body.dump(), "application/json");
+        if (!created || created->status != 201) return;
+        Acknowledged ack{pwid, Json::parse(created->body)["id"].get<std::string>()};
+        if (i % 2 == 0) {
+          auto published =
+              client.Post(("/api/listings/" + ack.id + "/publish").c_str(), json_headers(), "", "application/json");
+          {
+            std::lock_guard lock(mutex);
+            ack.published = published && published->status == 200;
+            acknowledged.push_back(ack);
+          }
+          progress.notify_all();
+          if (!ack.published) return;
+        } else {
+          {
+            std::lock_guard lock(mutex);
+            acknowledged.push_back(ack);
+          }
+          progress.notify_all();
+        }
+      }
+    };
+    std::thread first(writer, 1);
+    std::thread second(writer, 2);
+    {
+      std::unique_lock lock(mutex);
+      progress.wait(lock, [&] { return acknowledged.size() >= kKillAfter; });
+    }
+    const int status = service.kill(SIGKILL);
+    first.join();
+    second.join();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+  ASSERT_GE(acknowledged.size(), kKillAfter);
+
+  Child restarted({"--port", "0", "--db", db});
+  httplib::Client client("127.0.0.1", restarted.port());
+  auto all = client.Get("/api/listings", json_headers());
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->status, 200);
+  std::map<std::string, Json> stored;
+  for (const auto& l : Json::parse(all->body)) stored[l["pwid"].get<std::string>()] = l;
+  for (const auto& ack : acknowledged) {
+    ASSERT_TRUE(stored.count(ack.pwid)) << "lost an acknowledged listing: " << ack.pwid;
+    EXPECT_EQ(stored[ack.pwid]["id"], ack.id);
+    if (ack.published) {
+      EXPECT_EQ(stored[ack.pwid]["status"], "ACTIVE") << ack.pwid;
+    }
+  }
+  // The store still takes writes after the crash.
+  auto after = client.Post("/api/listings", json_headers(),
+                           R"({"pwid":"after","marketplace":"OTHER","title":"After","price":1,"condition":"GOOD"})",
+                           "application/json");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 201);
+  const int status = restarted.kill(SIGTERM);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  sqlite::Connection check(db);
+  auto integrity = check.prepare("PRAGMA integrity_check");
+  ASSERT_TRUE(integrity.step());
+  EXPECT_EQ(integrity.text(0), "ok");
+}
+
+}  // namespace
+}  // namespace pw::test

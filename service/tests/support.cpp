@@ -1,0 +1,146 @@
+#include "support.h"
+
+#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace pw::test {
+
+Json Reply::json() const {
+  Json parsed = Json::parse(body, nullptr, false);
+  EXPECT_FALSE(parsed.is_discarded()) << "not JSON: " << body;
+  return parsed;
+}
+
+std::string Reply::header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+  }
+  return {};
+}
+
+std::string Reply::message() const {
+  const Json j = json();
+  return j.is_object() && j.contains("message") && j["message"].is_string() ? j["message"].get<std::string>()
+                                                                            : "<no message>";
+}
+
+Service::Service(ServiceOptions options) : api_(store_, [this] { return now_.load(); }) {
+  ServerOptions server_options;
+  server_options.port = 0;
+  server_options.threads = 4;
+  server_options.dist_dir = options.dist_dir;
+  server_options.extra_origins = options.extra_origins;
+  server_ = std::make_unique<HttpServer>(api_, server_options);
+  port_ = server_->bind();
+  runner_ = std::thread([this] { server_->run(); });
+}
+
+Service::~Service() {
+  server_->stop();
+  runner_.join();
+}
+
+Reply Service::request(const std::string& method, const std::string& path, const std::string& body,
+                       const Headers& headers) {
+  httplib::Client client("127.0.0.1", port_);
+  httplib::Request req;
+  req.method = method;
+  req.path = path;
+  bool has_content_type = false;
+  for (const auto& [name, value] : headers) {
+    req.set_header(name, value);
+    has_content_type = has_content_type || strcasecmp(name.c_str(), "Content-Type") == 0;
+  }
+  if (!has_content_type) req.set_header("Content-Type", "application/json");
+  req.body = body;
+  if (method == "POST" || method == "PATCH" || method == "PUT") {
+    req.set_header("Content-Length", std::to_string(body.size()));
+  }
+  auto result = client.send(req);
+  Reply reply;
+  if (!result) {
+    ADD_FAILURE() << method << " " << path << ": " << httplib::to_string(result.error());
+    return reply;
+  }
+  reply.status = result->status;
+  reply.body = result->body;
+  for (const auto& [name, value] : result->headers) reply.headers.emplace(name, value);
+  return reply;
+}
+
+Json Service::create_listing(const Json& members) {
+  Json body = {{"pwid", "PWID000000001"},
+               {"marketplace", "EBAY"},
+               {"title", "Apple AirPods Pro 2nd Gen - Open Box"},
+               {"price", 189.99},
+               {"condition", "OPEN_BOX"}};
+  for (const auto& [key, value] : members.items()) body[key] = value;
+  const Reply reply = post("/api/listings", body);
+  EXPECT_EQ(reply.status, 201) << reply.body;
+  return reply.json();
+}
+
+Json Service::create_template(const Json& members) {
+  Json body = {{"name", "Electronics - Open Box"},
+               {"marketplace", "EBAY"},
+               {"titleTemplate", "{{brand}} {{model}} - Open Box"},
+               {"descriptionTemplate", "You are bidding on a {{brand}} {{model}}."}};
+  for (const auto& [key, value] : members.items()) body[key] = value;
+  const Reply reply = post("/api/templates", body);
+  EXPECT_EQ(reply.status, 201) << reply.body;
+  return reply.json();
+}
+
+Json Service::listing_through(const std::vector<std::string>& actions, const Json& members) {
+  Json listing = create_listing(members);
+  const std::string base = "/api/listings/" + listing["id"].get<std::string>() + "/";
+  for (const auto& action : actions) {
+    const Reply reply = action == "sold" ? post(base + action, Json{{"soldPrice", 150}}) : post(base + action);
+    EXPECT_EQ(reply.status, 200) << action << ": " << reply.body;
+    listing = reply.json();
+  }
+  return listing;
+}
+
+std::string raw_exchange(int port, const std::string& request) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::recv(sock, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(sock);
+  return answer;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "pw-service-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::write(const std::string& relative, const std::string& content) const {
+  const auto file = std::filesystem::path(path_) / relative;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+}  // namespace pw::test

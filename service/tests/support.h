@@ -1,0 +1,98 @@
+// A listing service running in-process on an ephemeral loopback port, with a
+// fresh in-memory store and a clock the test sets; and a small client for it.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api.h"
+#include "http_server.h"
+#include "records.h"
+#include "sqlite_store.h"
+#include "time_text.h"
+
+namespace pw::test {
+
+// 2026-02-09T14:03:11.512Z: a Monday afternoon, UTC.
+inline const Millis kDefaultNow = millis_from_civil(2026, 2, 9) + 14 * 3'600'000 + 3 * 60'000 + 11'512;
+
+struct Reply {
+  int status = 0;
+  std::string body;
+  std::multimap<std::string, std::string> headers;
+
+  Json json() const;
+  std::string header(const std::string& name) const;  // "" when absent
+  std::string message() const;                          // the error's "message"
+};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct ServiceOptions {
+  std::optional<std::string> dist_dir;
+  std::vector<std::string> extra_origins;
+};
+
+class Service {
+ public:
+  explicit Service(ServiceOptions options = {});
+  ~Service();
+
+  // Every request carries Content-Type: application/json, as the client's
+  // requests do, unless `headers` gives another.
+  Reply request(const std::string& method, const std::string& path, const std::string& body = "",
+                const Headers& headers = {});
+  Reply get(const std::string& path) { return request("GET", path); }
+  Reply post(const std::string& path, const Json& body) { return request("POST", path, body.dump()); }
+  Reply post(const std::string& path) { return request("POST", path); }
+  Reply patch(const std::string& path, const Json& body) { return request("PATCH", path, body.dump()); }
+  Reply del(const std::string& path) { return request("DELETE", path); }
+
+  // Creates a listing (with the given members over a valid default) and
+  // answers its record; fails the test if the service refuses.
+  Json create_listing(const Json& members = Json::object());
+  Json create_template(const Json& members = Json::object());
+  // Runs the given actions ("publish", "sold", "end", "relist") in order.
+  Json listing_through(const std::vector<std::string>& actions, const Json& members = Json::object());
+
+  void set_now(Millis now) { now_ = now; }
+  void advance(Millis by) { now_ += by; }
+  Millis now() const { return now_; }
+
+  int port() const { return port_; }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  SqliteStore& store() { return store_; }
+
+ private:
+  std::atomic<Millis> now_{kDefaultNow};
+  SqliteStore store_{":memory:"};
+  Api api_;
+  std::unique_ptr<HttpServer> server_;
+  std::thread runner_;
+  int port_ = 0;
+};
+
+// Sends `request` as it is on a new connection and answers everything the
+// service writes back until it closes the connection.
+std::string raw_exchange(int port, const std::string& request);
+
+// A new folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  void write(const std::string& relative, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace pw::test
