@@ -17,6 +17,11 @@ type TemplateCardProps = {
 
 const captionClass = "mb-1 text-xs uppercase tracking-wide text-text-muted";
 
+// Each layer moves in 3D as a whole but draws its content flat. Left in the
+// card's 3D context, a button that scales under the pointer lies in the same
+// plane as its layer, and Chromium then hands some clicks to the layer.
+const layerClass = "w-full ![transform-style:flat]";
+
 export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate }: TemplateCardProps) {
   const color = marketplaceColor(template.marketplace);
   const active = template.isActive;
@@ -34,7 +39,7 @@ export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate
       >
         {active && <BorderBeam size={120} duration={15} colorFrom={color} colorTo="#F1C40F" />}
 
-        <TiltCardLayer translateZ={20} className="mb-4 flex w-full items-start justify-between">
+        <TiltCardLayer translateZ={20} className={cn(layerClass, "mb-4 flex items-start justify-between")}>
           <div className="flex items-center gap-3">
             <div className="rounded-lg p-2" style={{ backgroundColor: paleTint(color) }}>
               <FileText size={20} style={{ color }} aria-hidden="true" />
@@ -62,14 +67,14 @@ export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate
           </button>
         </TiltCardLayer>
 
-        <TiltCardLayer translateZ={10} className="mb-4 w-full">
+        <TiltCardLayer translateZ={10} className={cn(layerClass, "mb-4")}>
           <p className={captionClass}>Title Template</p>
           <SpotlightCard className="rounded-lg">
             <p className="rounded-lg bg-bg-tertiary p-3 font-mono text-sm text-text-secondary">{template.titleTemplate}</p>
           </SpotlightCard>
         </TiltCardLayer>
 
-        <TiltCardLayer translateZ={10} className="mb-4 w-full">
+        <TiltCardLayer translateZ={10} className={cn(layerClass, "mb-4")}>
           <p className={captionClass}>Description Preview</p>
           <div className="rounded-lg bg-bg-tertiary p-3 text-sm text-text-secondary">
             {/* Clamped inside the padding, so a fourth line never shows in it. */}
@@ -79,7 +84,7 @@ export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate
           </div>
         </TiltCardLayer>
 
-        <TiltCardLayer translateZ={5} className="mb-4 grid w-full grid-cols-2 gap-2 text-sm">
+        <TiltCardLayer translateZ={5} className={cn(layerClass, "mb-4 grid grid-cols-2 gap-2 text-sm")}>
           {chips.map((chip) => (
             <div key={chip.caption} className="rounded-lg bg-bg-tertiary px-3 py-2">
               <span className="text-text-muted">{chip.caption}</span>
@@ -89,13 +94,13 @@ export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate
         </TiltCardLayer>
 
         {template.categoryName ? (
-          <TiltCardLayer translateZ={5} className="mb-4 w-full text-xs">
+          <TiltCardLayer translateZ={5} className={cn(layerClass, "mb-4 text-xs")}>
             <span className="text-text-muted">Category: </span>
             <span className="text-text-secondary">{template.categoryName}</span>
           </TiltCardLayer>
         ) : null}
 
-        <TiltCardLayer translateZ={15} className="mt-auto flex w-full gap-2 border-t border-border pt-4">
+        <TiltCardLayer translateZ={15} className={cn(layerClass, "mt-auto flex gap-2 border-t border-border pt-4")}>
           <Button variant="ghost" size="sm" onClick={onEdit}>
             <SquarePen size={16} aria-hidden="true" />
             Edit

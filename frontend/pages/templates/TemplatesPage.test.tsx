@@ -147,7 +147,7 @@ describe("with the service unreachable", () => {
 
 describe("with the service answering", () => {
   it("replaces a toggled template by the answer", async () => {
-    const { calls } = fakeService(({ method, path }) => {
+    const { calls } = fakeService(({ method }) => {
       if (method === "GET") return json(live);
       return json({ ...live[0], isActive: false, name: "Renamed by the service" });
     });

@@ -24,7 +24,7 @@ async function createTemplate(request: APIRequestContext, isActive = true): Prom
   return response.json();
 }
 
-const section = (page: Page, name: string) => page.getByRole("region", { name });
+const section = (page: Page, name: string) => page.getByRole("region", { name, exact: true });
 const cards = (page: Page) => page.getByTestId("template-card");
 const tile = (page: Page, id: string) => page.getByTestId(`count-${id}`);
 
