@@ -37,7 +37,8 @@ TEST(EmbeddedFrontEnd, HoldsExactlyTheBuildOutputByteForByte) {
     embedded.insert(std::string(asset.path));
     const auto bytes = brotli_decompress(asset.stored);
     ASSERT_TRUE(bytes) << asset.path;
-    EXPECT_EQ(*bytes, read_file(fs::path(PW_DIST_DIR) / std::string(asset.path.substr(1)))) << asset.path;
+    EXPECT_TRUE(*bytes == read_file(fs::path(PW_DIST_DIR) / std::string(asset.path.substr(1))))
+        << asset.path << " differs from the build output (was the front end rebuilt after packing?)";
     EXPECT_LT(asset.stored.size(), bytes->size() + 64) << asset.path;
   }
   EXPECT_EQ(embedded, on_disk);

@@ -1,0 +1,60 @@
+// The yardstick for the shell's start-up and memory: a bare GTK 3 window with
+// a WebKitGTK 4.1 web view that loads a one-line page from a custom scheme.
+// It reports the page's readiness exactly like the shell's test build does.
+//   bare_window --ready-probe=print|exit
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool exit_when_ready = false;
+
+constexpr char page[] = "<!doctype html><title>bare</title><script>document.title = 'ready';</script>";
+
+void on_request(WebKitURISchemeRequest* request, gpointer) {
+  GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
+  webkit_uri_scheme_request_finish(request, stream, sizeof page - 1, "text/html");
+  g_object_unref(stream);
+}
+
+void on_ready(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+  if (exit_when_ready) _exit(0);
+  std::puts("page ready");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--ready-probe=exit") == 0) exit_when_ready = true;
+  }
+  gtk_init(nullptr, nullptr);
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_register_uri_scheme(context, "bare", on_request, nullptr, nullptr);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content, "pwReady");
+  g_signal_connect(content, "script-message-received::pwReady", G_CALLBACK(on_ready), nullptr);
+  WebKitUserScript* probe = webkit_user_script_new(
+      "document.addEventListener('DOMContentLoaded', () => "
+      "window.webkit.messageHandlers.pwReady.postMessage(0), { once: true });",
+      WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, probe);
+  webkit_user_script_unref(probe);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://app/");
+  gtk_widget_show_all(window);
+  gtk_main();
+}
