@@ -1,4 +1,5 @@
 import { mkdirSync, writeFileSync } from "node:fs";
+import { loadavg } from "node:os";
 import path from "node:path";
 import { test, type Page } from "@playwright/test";
 import { repoRoot } from "../../tests/e2e/support/paths";
@@ -81,8 +82,9 @@ async function firstList(page: Page) {
   });
 }
 
-async function typeRounds(page: Page, text: string) {
+async function typeRounds(page: Page, text: string, prefix = "") {
   const field = page.getByRole("textbox", { name: "Search listings" });
+  await field.fill(prefix);
   await field.click();
   await page.evaluate(() => (window.__bench.keystrokes = []));
   for (let round = 0; round < ROUNDS; round++) {
@@ -117,6 +119,9 @@ test(`Listings screen with ${LISTINGS} listings`, async ({ browser }) => {
     await page.waitForTimeout(500);
     const drawnRows = await page.locator("tbody tr[data-index]").count();
     const table = await typeRounds(page, "sony");
+    // The floor on this machine: keystrokes while the search already matches
+    // nothing, so that no listing is drawn or removed.
+    const idle = await typeRounds(page, "sony", "qqq");
 
     const results = {
       listings: Number(count),
@@ -128,7 +133,8 @@ test(`Listings screen with ${LISTINGS} listings`, async ({ browser }) => {
         navigationToPaint: stats(loads.map((load) => load.navigationToPaint)),
         commitToPaint: stats(loads.map((load) => load.commitToPaint)),
       },
-      keystrokeToFrame: { cards: stats(cards), table: stats(table) },
+      keystrokeToFrame: { cards: stats(cards), table: stats(table), nothingToRedraw: stats(idle) },
+      loadAverage: loadavg().map((value) => Math.round(value * 10) / 10),
     };
     console.log(JSON.stringify(results, null, 2));
     const folder = path.join(repoRoot, "build-listings", "bench");

@@ -1,4 +1,4 @@
-import type { ComponentType } from "react";
+import { memo, type ComponentType } from "react";
 import { CircleCheckBig, CircleX, DollarSign, Package, SquarePen, type LucideProps } from "lucide-react";
 import { formatCount } from "../../ui/format";
 import { SpotlightCard } from "../../ui/SpotlightCard";
@@ -13,7 +13,7 @@ const TILES: { label: string; count: keyof ListingCounts; icon: ComponentType<Lu
 ];
 
 /** Counted over every listing held, so the search text never changes them. */
-export function CountTiles({ counts }: { counts: ListingCounts }) {
+export const CountTiles = memo(function CountTiles({ counts }: { counts: ListingCounts }) {
   return (
     <div className="mb-6 grid grid-cols-2 gap-4 md:grid-cols-5">
       {TILES.map(({ label, count, icon: Icon, color }) => (
@@ -29,4 +29,4 @@ export function CountTiles({ counts }: { counts: ListingCounts }) {
       ))}
     </div>
   );
-}
+});

@@ -1,4 +1,4 @@
-import { useId, useState } from "react";
+import { memo, useId, useState } from "react";
 import { CONDITION_LABELS, ITEM_CONDITIONS, MARKETPLACE_LABELS, MARKETPLACES } from "../../api/records";
 import { Button } from "../../ui/Button";
 import { Input } from "../../ui/Input";
@@ -86,7 +86,13 @@ function CreateListingForm({ onCancel }: { onCancel: () => void }) {
 }
 
 /** The "Create New Listing" dialog. Every opening starts with empty fields and the first option of each list. */
-export function CreateListingDialog({ isOpen, onClose }: { isOpen: boolean; onClose: () => void }) {
+export const CreateListingDialog = memo(function CreateListingDialog({
+  isOpen,
+  onClose,
+}: {
+  isOpen: boolean;
+  onClose: () => void;
+}) {
   // The Modal keeps its content while it animates out; reopening during that
   // animation would bring back the old text, so each opening gets a new form.
   const [opening, setOpening] = useState(0);
@@ -100,4 +106,4 @@ export function CreateListingDialog({ isOpen, onClose }: { isOpen: boolean; onCl
       <CreateListingForm key={opening} onCancel={onClose} />
     </Modal>
   );
-}
+});

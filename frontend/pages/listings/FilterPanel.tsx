@@ -1,4 +1,4 @@
-import { useId } from "react";
+import { memo, useId } from "react";
 import { AnimatePresence, motion } from "motion/react";
 import {
   LISTING_STATUSES,
@@ -25,7 +25,14 @@ export type FilterPanelProps = {
 };
 
 /** The marketplace and status filters, sent to the service. Closing the panel leaves them in force. */
-export function FilterPanel({ shown, marketplace, onMarketplaceChange, status, onStatusChange, onClear }: FilterPanelProps) {
+export const FilterPanel = memo(function FilterPanel({
+  shown,
+  marketplace,
+  onMarketplaceChange,
+  status,
+  onStatusChange,
+  onClear,
+}: FilterPanelProps) {
   const id = useId();
   return (
     <AnimatePresence initial={false}>
@@ -87,4 +94,4 @@ export function FilterPanel({ shown, marketplace, onMarketplaceChange, status, o
       )}
     </AnimatePresence>
   );
-}
+});

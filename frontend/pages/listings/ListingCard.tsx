@@ -23,9 +23,15 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: L
         data-slot="listing-card"
         className="relative flex w-full items-start gap-4 rounded-xl border border-border bg-bg-card p-4 transition-all hover:border-border-hover"
       >
-        {listing.status === "ACTIVE" && (
-          <BorderBeam size={100} duration={10} colorFrom={marketplaceColor(listing.marketplace)} colorTo="#F1C40F" />
-        )}
+        {/* Kept mounted and only hidden for other statuses: a search refills the
+            cards in place, and mounting a beam measures the page's layout. */}
+        <BorderBeam
+          size={100}
+          duration={10}
+          colorFrom={marketplaceColor(listing.marketplace)}
+          colorTo="#F1C40F"
+          className={listing.status === "ACTIVE" ? undefined : "hidden"}
+        />
         <TiltCardLayer translateZ={20} className="shrink-0">
           <ListingPicture listing={listing} size="card" />
         </TiltCardLayer>
@@ -47,7 +53,7 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: L
             <span>{formatCount(viewCount(listing))}</span>
           </div>
         </TiltCardLayer>
-        <ListingActionMenu listing={listing} onView={onView} onEdit={onEdit} onDelete={onDelete} onMarkSold={onMarkSold} />
+        <ListingActionMenu key={listing.id} listing={listing} onView={onView} onEdit={onEdit} onDelete={onDelete} onMarkSold={onMarkSold} />
       </TiltCardBody>
     </TiltCard>
   );

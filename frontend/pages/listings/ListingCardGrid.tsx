@@ -20,6 +20,7 @@ export function ListingCardGrid({ listings, actions }: { listings: readonly List
     count: Math.ceil(listings.length / columns),
     estimateSize: ESTIMATED_ROW_HEIGHT,
     gap: 16,
+    overscan: 1,
     outerRef: gridRef,
     anchorRef: gridRef,
   });
@@ -37,8 +38,12 @@ export function ListingCardGrid({ listings, actions }: { listings: readonly List
             gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))`,
           }}
         >
-          {listings.slice(row.index * columns, (row.index + 1) * columns).map((listing) => (
-            <GridCard key={listing.id} listing={listing} actions={actions} />
+          {/* Cards are keyed by their place in the row, not by listing: a keystroke
+              in the search then refills the cards already drawn instead of
+              building new ones. Each card's menu is keyed by its listing, so a
+              listing that leaves its place never hands on an open menu. */}
+          {listings.slice(row.index * columns, (row.index + 1) * columns).map((listing, column) => (
+            <GridCard key={column} listing={listing} actions={actions} />
           ))}
         </div>
       ))}

@@ -91,7 +91,7 @@ describe("with the service unreachable", () => {
     expect(within(card("Nintendo Switch OLED Model - White")).getByText("0")).toBeInTheDocument();
     // Active listings run a border beam.
     const beams = [...document.querySelectorAll("[data-slot=listing-card]")].map(
-      (body) => body.querySelector("[data-slot=border-beam]") !== null,
+      (body) => body.querySelector("[data-slot=border-beam]:not(.hidden)") !== null,
     );
     expect(beams).toEqual([true, false, true, false]);
   });

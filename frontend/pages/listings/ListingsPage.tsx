@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { Plus, RefreshCw, Tag } from "lucide-react";
 import { Button } from "../../ui/Button";
 import { SampleDataNotice } from "../../ui/SampleDataNotice";
@@ -27,6 +28,29 @@ function NoListings() {
   );
 }
 
+// The header never changes with the search text, so a keystroke skips it.
+const ListingsHeader = memo(function ListingsHeader({
+  showingSamples,
+  onNewListing,
+}: {
+  showingSamples: boolean;
+  onNewListing: () => void;
+}) {
+  return (
+    <header className="mb-6 flex flex-col gap-4 md:flex-row md:items-center md:justify-between">
+      <div>
+        <h1 className="text-3xl/[1.2] font-bold text-text-primary">Listings</h1>
+        <p className="mt-1 text-text-secondary">Manage your marketplace listings</p>
+        {showingSamples && <SampleDataNotice className="mt-2" />}
+      </div>
+      <Button variant="primary" onClick={onNewListing}>
+        <Plus className="size-5" aria-hidden="true" />
+        New Listing
+      </Button>
+    </header>
+  );
+});
+
 export function ListingsPage() {
   const screen = useListingsScreen();
   const { state, visibleListings, counts, actions } = screen;
@@ -39,17 +63,7 @@ export function ListingsPage() {
 
   return (
     <div className="flex flex-col p-6">
-      <header className="mb-6 flex flex-col gap-4 md:flex-row md:items-center md:justify-between">
-        <div>
-          <h1 className="text-3xl/[1.2] font-bold text-text-primary">Listings</h1>
-          <p className="mt-1 text-text-secondary">Manage your marketplace listings</p>
-          {state.showingSamples && <SampleDataNotice className="mt-2" />}
-        </div>
-        <Button variant="primary" onClick={() => screen.setCreateDialogOpen(true)}>
-          <Plus className="size-5" aria-hidden="true" />
-          New Listing
-        </Button>
-      </header>
+      <ListingsHeader showingSamples={state.showingSamples} onNewListing={screen.openCreateDialog} />
 
       <ListingsToolbar
         searchText={state.searchText}
@@ -75,7 +89,7 @@ export function ListingsPage() {
 
       {body}
 
-      <CreateListingDialog isOpen={state.createDialogOpen} onClose={() => screen.setCreateDialogOpen(false)} />
+      <CreateListingDialog isOpen={state.createDialogOpen} onClose={screen.closeCreateDialog} />
     </div>
   );
 }

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import { Funnel, RefreshCw, Search } from "lucide-react";
 import { Button } from "../../ui/Button";
 import { cn } from "../../ui/cn";
@@ -20,33 +21,19 @@ const VIEW_MODES: { mode: ViewMode; label: string }[] = [
   { mode: "table", label: "Table" },
 ];
 
-export function ListingsToolbar({
-  searchText,
-  onSearchChange,
+type ToolbarActionsProps = Omit<ListingsToolbarProps, "searchText" | "onSearchChange">;
+
+// Apart from the search field, so that a keystroke leaves the buttons alone.
+const ToolbarActions = memo(function ToolbarActions({
   filterPanelShown,
   onToggleFilters,
   loading,
   onRefresh,
   viewMode,
   onViewModeChange,
-}: ListingsToolbarProps) {
+}: ToolbarActionsProps) {
   return (
-    <div className="mb-6 flex flex-col gap-4 md:flex-row md:items-center">
-      <div className="relative flex-1">
-        <Input
-          type="text"
-          aria-label="Search listings"
-          placeholder="Search listings..."
-          value={searchText}
-          onChange={(event) => onSearchChange(event.target.value)}
-          className="pl-10"
-        />
-        {/* The field sits 2 px inside its glow frame; the icon stands 12 px inside the field. */}
-        <Search
-          className="pointer-events-none absolute left-3.5 top-1/2 size-5 -translate-y-1/2 text-text-muted"
-          aria-hidden="true"
-        />
-      </div>
+    <>
       <Button variant={filterPanelShown ? "primary" : "secondary"} aria-expanded={filterPanelShown} onClick={onToggleFilters}>
         <Funnel className="size-5" aria-hidden="true" />
         Filters
@@ -71,6 +58,29 @@ export function ListingsToolbar({
           </button>
         ))}
       </div>
+    </>
+  );
+});
+
+export function ListingsToolbar({ searchText, onSearchChange, ...actions }: ListingsToolbarProps) {
+  return (
+    <div className="mb-6 flex flex-col gap-4 md:flex-row md:items-center">
+      <div className="relative flex-1">
+        <Input
+          type="text"
+          aria-label="Search listings"
+          placeholder="Search listings..."
+          value={searchText}
+          onChange={(event) => onSearchChange(event.target.value)}
+          className="pl-10"
+        />
+        {/* The field sits 2 px inside its glow frame; the icon stands 12 px inside the field. */}
+        <Search
+          className="pointer-events-none absolute left-3.5 top-1/2 size-5 -translate-y-1/2 text-text-muted"
+          aria-hidden="true"
+        />
+      </div>
+      <ToolbarActions {...actions} />
     </div>
   );
 }

@@ -83,3 +83,25 @@ it("shows 0 views when the record has none", () => {
   expect(viewCount(listing({ views: undefined }))).toBe(0);
   expect(viewCount(listing({ views: 145 }))).toBe(145);
 });
+
+describe("searching while typing", () => {
+  // Many listings whose titles differ in the letters a search goes through.
+  const many = Array.from({ length: 300 }, (_, i) =>
+    listing({ id: String(i), title: ["Sony WH", "Son of a gun", "Samsung", "SONY tv"][i % 4], pwid: `PWID${i}` }),
+  );
+  const plain = (text: string) =>
+    many.filter((l) => l.title.toLowerCase().includes(text.toLowerCase()) || l.pwid.toLowerCase().includes(text.toLowerCase()));
+
+  it("gives the same answers whatever was typed before", () => {
+    const search = createListingSearch(many);
+    const typed = ["s", "so", "son", "sony", "son", "so", "s", "", "ony", "sony", "SONY T", "n", "PWID1", "pwid12", "wid1", "y"];
+    for (const text of typed) expect(ids(search(text)), text).toEqual(ids(plain(text)));
+  });
+
+  it("keeps answering correctly once older answers are forgotten", () => {
+    const search = createListingSearch(many);
+    for (let i = 0; i < 100; i++) search(`PWID${i}`);
+    expect(ids(search("PWID1"))).toEqual(ids(plain("PWID1")));
+    expect(ids(search("son"))).toEqual(ids(plain("son")));
+  });
+});

@@ -44,24 +44,41 @@ export function listingPwid(listing: Listing): string {
   return text(listing.pwid);
 }
 
+/** How many recent search results one list keeps, so that Backspace finds its answer ready. */
+const REMEMBERED_SEARCHES = 32;
+
 /**
- * Builds the search over one list of listings. Lower-casing every title and
- * PWID is the expensive part, so it happens once per list rather than once
- * per keystroke. The returned function keeps the listings' order, uses the
- * search text exactly as typed (no trimming) and returns the list itself when
- * the text is empty.
+ * Builds the search over one list of listings. The returned function keeps
+ * the listings' order, uses the search text exactly as typed (no trimming)
+ * and returns the list itself when the text is empty.
+ *
+ * A seller may hold thousands of listings and the list narrows on every
+ * keystroke, so the work is kept off the keystroke where it can be: titles
+ * and PWIDs are lower-cased once per list; a longer text only looks through
+ * what a shorter text it contains already found (anything that contains
+ * "sony" contains "son"); and recent answers are kept for the way back.
  */
 export function createListingSearch(listings: readonly Listing[]): (searchText: string) => readonly Listing[] {
   const titles = listings.map((listing) => listingTitle(listing).toLowerCase());
   const pwids = listings.map((listing) => listingPwid(listing).toLowerCase());
+  const all = listings.map((_, index) => index);
+  const found = new Map<string, { indexes: number[]; listings: readonly Listing[] }>();
+
   return (searchText) => {
     if (searchText === "") return listings;
     const needle = searchText.toLowerCase();
-    const found: Listing[] = [];
-    for (let i = 0; i < listings.length; i++) {
-      if (titles[i].includes(needle) || pwids[i].includes(needle)) found.push(listings[i]);
+    const known = found.get(needle);
+    if (known) return known.listings;
+
+    let candidates = all;
+    for (const [shorter, result] of found) {
+      if (result.indexes.length < candidates.length && needle.includes(shorter)) candidates = result.indexes;
     }
-    return found;
+    const indexes = candidates.filter((i) => titles[i].includes(needle) || pwids[i].includes(needle));
+    const result = { indexes, listings: indexes.map((i) => listings[i]) };
+    if (found.size >= REMEMBERED_SEARCHES) found.delete(found.keys().next().value!);
+    found.set(needle, result);
+    return result.listings;
   };
 }
 

@@ -93,7 +93,8 @@ export function useListingsScreen() {
   const toggleFilterPanel = useCallback(() => dispatch({ type: "filterPanelToggled" }), []);
   const refresh = useCallback(() => dispatch({ type: "refresh" }), []);
   const setViewMode = useCallback((viewMode: ViewMode) => dispatch({ type: "viewModeChanged", viewMode }), []);
-  const setCreateDialogOpen = useCallback((open: boolean) => dispatch({ type: "createDialogChanged", open }), []);
+  const openCreateDialog = useCallback(() => dispatch({ type: "createDialogChanged", open: true }), []);
+  const closeCreateDialog = useCallback(() => dispatch({ type: "createDialogChanged", open: false }), []);
 
   return {
     state,
@@ -107,6 +108,7 @@ export function useListingsScreen() {
     toggleFilterPanel,
     refresh,
     setViewMode,
-    setCreateDialogOpen,
+    openCreateDialog,
+    closeCreateDialog,
   };
 }

@@ -36,6 +36,8 @@ export type WindowedListOptions = {
   count: number;
   estimateSize: number;
   gap?: number;
+  /** Items drawn beyond each end of the visible part. */
+  overscan?: number;
   /** An element outside any horizontal scroller, from which the vertical scroller is found. */
   outerRef: RefObject<Element | null>;
   /** The element at whose top the first item starts. */
@@ -47,7 +49,7 @@ export type WindowedListOptions = {
  * seller may hold thousands of listings; drawing a card for each would make
  * every keystroke in the search field rebuild thousands of 3D cards.
  */
-export function useWindowedList({ count, estimateSize, gap = 0, outerRef, anchorRef }: WindowedListOptions) {
+export function useWindowedList({ count, estimateSize, gap = 0, overscan = 3, outerRef, anchorRef }: WindowedListOptions) {
   const [scrollParent, setScrollParent] = useState<ScrollParent | null>(null);
   const [scrollMargin, setScrollMargin] = useState(0);
 
@@ -78,7 +80,7 @@ export function useWindowedList({ count, estimateSize, gap = 0, outerRef, anchor
     count,
     estimateSize: () => estimateSize,
     gap,
-    overscan: 4,
+    overscan,
     scrollMargin,
     getScrollElement: () => scrollParent as Element | null,
     observeElementRect: (inWindow ? observeWindowRect : observeElementRect) as typeof observeElementRect,
