@@ -1,5 +1,5 @@
 import { expect, test } from "@playwright/test";
-import { appOrigin, startShell, type Element, type ShellSession } from "../support/webdriver";
+import { appOrigin, startShell, type ShellSession } from "../support/webdriver";
 
 // Navigation in the real desktop shell. The pointer is moved by real WebDriver
 // clicks: clicking the logo puts the pointer over the sidebar, clicking the
@@ -19,13 +19,8 @@ test.afterEach(async ({}, testInfo) => {
   await shell.quit();
 });
 
-// WebKitWebDriver names element references by the W3C key; pass both spellings so
-// the click works whichever one the client reads.
-const W3C_ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 async function clickOn(css: string) {
-  const found = (await shell.find(css)) as Element & Record<string, string>;
-  const id = found[W3C_ELEMENT] ?? Object.values(found)[0];
-  await shell.click({ ...found, [W3C_ELEMENT]: id, "element-6066-11e4-a52e-4a3b4d4d6f6c": id } as Element);
+  await shell.click(await shell.find(css));
 }
 
 const railWidth = () =>
@@ -37,6 +32,18 @@ const activeLinks = () =>
   shell.execute<string[]>(
     "return [...document.querySelectorAll('[data-testid=desktop-sidebar] a[aria-current=page]')].map((a) => a.getAttribute('aria-label'));",
   );
+
+// Like waitFor, but a script that fails while the next document is loading is
+// simply tried again.
+async function waitAcrossLoad(body: string, timeoutMs = 15_000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const done = await shell.execute<boolean>(body).catch(() => false);
+    if (done) return;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for: ${body}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
 
 async function waitForWidth(width: number) {
   await shell.waitFor(
@@ -106,6 +113,7 @@ test("an unknown path ends at / and Back does not return to it", async () => {
   );
   expect(await activeLinks()).toEqual(["Dashboard"]);
 
-  await shell.execute("history.back();");
-  await shell.waitFor("return location.pathname === '/settings'");
+  // Back crosses to the earlier document; start it after the script has answered.
+  await shell.execute("setTimeout(() => history.back(), 0);");
+  await waitAcrossLoad("return location.pathname === '/settings'");
 });
