@@ -53,7 +53,7 @@ async function waitForWidth(width: number) {
 
 test("starts on the Dashboard with the rail narrowing to 70 px, and widens under the pointer", async () => {
   await shell.setWindowRect({ width: 1280, height: 800 });
-  await shell.waitFor("return !!document.querySelector('[data-testid=desktop-sidebar]')");
+  await waitAcrossLoad("return !!document.querySelector('[data-testid=desktop-sidebar]')");
   expect(await shell.currentUrl()).toBe(`${appOrigin}/`);
   expect(await activeLinks()).toEqual(["Dashboard"]);
   await waitForWidth(70);
@@ -74,7 +74,7 @@ test("starts on the Dashboard with the rail narrowing to 70 px, and widens under
 // The shell's window cannot be made narrower than 900 px, so the narrow layout is
 // checked in a 700 px frame of the app inside the shell's own web view.
 test("at 700 px wide the app shows the header bar, and its drawer stays open while navigating", async () => {
-  await shell.waitFor("return !!document.querySelector('[data-testid=desktop-sidebar]')");
+  await waitAcrossLoad("return !!document.querySelector('[data-testid=desktop-sidebar]')");
   await shell.execute(
     "const frame = document.createElement('iframe');" +
       "frame.id = 'narrow'; frame.src = '/';" +
