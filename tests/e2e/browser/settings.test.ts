@@ -102,7 +102,7 @@ test.describe("settings screenshots", () => {
     test(name, async ({ page }) => {
       await page.setViewportSize({ width, height });
       await page.goto("/settings");
-      await page.mouse.move(0, height - 1);
+      await page.mouse.move(width - 2, height - 2);
       await page.waitForTimeout(600);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-${name}.png` });
       // The lower sections, scrolled into view inside the main area.
@@ -115,6 +115,7 @@ test.describe("settings screenshots", () => {
   test("data tiles at 900 px", async ({ page }) => {
     await page.setViewportSize({ width: 900, height: 700 });
     await page.goto("/settings");
+    await page.mouse.move(898, 698);
     await page.getByText("Data Management", { exact: true }).scrollIntoViewIfNeeded();
     await page.waitForTimeout(600);
     await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-900.png` });

@@ -136,7 +136,7 @@ test.describe("templates screenshots", () => {
       if (mode.startsWith("offline")) await goOffline(page);
       await page.goto("/templates");
       await expect(cards(page).first()).toBeVisible();
-      await page.mouse.move(0, height - 1);
+      await page.mouse.move(width - 2, height - 2);
       await page.waitForTimeout(600);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/templates-${mode}.png` });
     });
