@@ -57,6 +57,7 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
   gtk_window_set_default_size(window_, settings.width, settings.height);
   g_signal_connect_after(window_, "realize", G_CALLBACK(on_realize), this);
 
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), nullptr);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
@@ -64,6 +65,21 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
   gtk_widget_show_all(GTK_WIDGET(window_));
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   gtk_window_present(window_);
+}
+
+// GTK offers a key to the menu accelerators before the focused widget. The
+// web view takes keys asynchronously, in order, so an accelerator that acted
+// at once (Ctrl+X running Cut) could overtake letters still on their way to
+// the page. The page gets every key first; WebKit hands back the keys it
+// leaves alone, and those may then be accelerators.
+gboolean MainWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_propagate_key_event(window, event)) return TRUE;
+  if (gtk_window_activate_key(window, event)) return TRUE;
+  gtk_bindings_activate_event(G_OBJECT(window), event);
+  // Handled here in every case: the default handler would offer the key to
+  // the web view a second time.
+  return TRUE;
 }
 
 void MainWindow::on_realize(GtkWidget*, gpointer self) {

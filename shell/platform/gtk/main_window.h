@@ -29,6 +29,7 @@ class MainWindow {
   void run_editing_command(const char* command);
 
  private:
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer);
   static void on_realize(GtkWidget*, gpointer self);
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
