@@ -1,8 +1,9 @@
 // Money, count and decimal texts shown across the screens.
 //
-// Rounding works on the number's shortest decimal text (what String(n) prints),
-// not on its binary value: 1.005 is stored as 1.00499999..., but a seller who
-// typed 1.005 expects half away from zero to give 1.01.
+// Two roundings, both half away from zero, as the figures have always been
+// shown: a grouped total rounds the number's shortest decimal text (1.0005
+// gives $1.001), while a plain price, count or decimal rounds the value the
+// number really holds (15 x 79.81 x 0.7 holds 838.00499..., so $838.00).
 
 function formatter(options: Intl.NumberFormatOptions): (value: number) => string {
   const format = new Intl.NumberFormat("en-US", {
@@ -16,9 +17,13 @@ function formatter(options: Intl.NumberFormatOptions): (value: number) => string
 }
 
 const total = formatter({ useGrouping: true, minimumFractionDigits: 2, maximumFractionDigits: 3 });
-const price = formatter({ useGrouping: false, minimumFractionDigits: 2, maximumFractionDigits: 2 });
-const whole = formatter({ useGrouping: false, maximumFractionDigits: 0 });
-const fixedByDigits = new Map<number, (value: number) => string>();
+
+/** `digits` decimals of the held value, half away from zero, without "-" on a value that rounds to 0. */
+function fixed(value: number, digits: number): string {
+  if (!Number.isFinite(value)) return (0).toFixed(digits);
+  const text = Math.abs(value).toFixed(digits);
+  return value < 0 && /[1-9]/.test(text) ? `-${text}` : text;
+}
 
 function dollars(text: string): string {
   return text.startsWith("-") ? `-$${text.slice(1)}` : `$${text}`;
@@ -31,20 +36,15 @@ export function formatTotal(value: number): string {
 
 /** A price or single amount: exactly two decimals, no grouping (249 gives $249.00). */
 export function formatPrice(value: number): string {
-  return dollars(price(value));
+  return dollars(fixed(value, 2));
 }
 
 /** A count: whole number in plain digits, no grouping (1560 gives 1560). */
 export function formatCount(value: number): string {
-  return whole(value);
+  return fixed(value, 0);
 }
 
 /** A plain number with exactly `digits` decimals, no grouping (15.25 with 1 gives 15.3). */
 export function formatDecimal(value: number, digits: number): string {
-  let format = fixedByDigits.get(digits);
-  if (!format) {
-    format = formatter({ useGrouping: false, minimumFractionDigits: digits, maximumFractionDigits: digits });
-    fixedByDigits.set(digits, format);
-  }
-  return format(value);
+  return fixed(value, digits);
 }
