@@ -142,7 +142,13 @@ describe("failures", () => {
     answer = reply;
     await expect(templatesApi.toggleActive("3")).rejects.toThrow(/no data/);
     await expect(listingsApi.markSold("7", 10)).rejects.toThrow(/no data/);
-    await expect(statsApi.getOverview()).rejects.not.toBeInstanceOf(ApiError);
+  });
+
+  it("hands the Dashboard a JSON null overview, but fails an empty one", async () => {
+    answer = () => json(null);
+    await expect(statsApi.getOverview()).resolves.toBeNull();
+    answer = () => new Response(null, { status: 204 });
+    await expect(statsApi.getOverview()).rejects.toThrow(/no data/);
   });
 });
 

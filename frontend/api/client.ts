@@ -96,12 +96,12 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
  * For operations whose caller goes on to use the answer as a record or list: an
  * answer without one must fail here, not later as a crash inside a screen.
  */
-async function requestValue<T>(path: string, options: RequestOptions = {}): Promise<T> {
+async function requestValue<T>(path: string, options: RequestOptions = {}, nullIsAnswer = false): Promise<T> {
   const value = await apiRequest<T | null | undefined>(path, options);
-  if (value === undefined || value === null) {
+  if (value === undefined || (value === null && !nullIsAnswer)) {
     throw new Error(`The service sent no data for ${options.method ?? "GET"} ${path}`);
   }
-  return value;
+  return value as T;
 }
 
 function jsonBody(value: object): string {
@@ -162,7 +162,8 @@ export const templatesApi = {
 };
 
 export const statsApi = {
-  getOverview: () => requestValue<OverviewStats>("/stats"),
+  // The Dashboard draws a JSON null as an overview of zeros; only no body at all fails.
+  getOverview: () => requestValue<OverviewStats | null>("/stats", {}, true),
   getByMarketplace: () => requestValue<MarketplaceMetrics[]>("/stats/marketplaces"),
   getByStatus: () => apiRequest<unknown>("/stats/status"),
   getRevenue: (days?: number) => requestValue<RevenuePoint[]>(days ? `/stats/revenue?days=${days}` : "/stats/revenue"),
