@@ -95,8 +95,7 @@ std::int64_t template_id_param(const Api::Call& call) {
 // A whole decimal number in [low, high], digits only: "7", not "+7", "7.0" or "".
 std::int64_t whole_number(std::string_view name, const std::string& text, std::int64_t low, std::int64_t high) {
   std::int64_t value = 0;
-  const bool digits = !text.empty() && text.size() <= 18 &&
-                      text.find_first_not_of("0123456789") == std::string::npos;
+  const bool digits = !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
   if (digits) std::from_chars(text.data(), text.data() + text.size(), value);
   if (!digits || value < low || value > high) {
     throw bad_request(std::string(name) + " must be a whole number from " + std::to_string(low) + " to " +
@@ -199,7 +198,8 @@ ApiResponse Api::dispatch(const ApiRequest& request) const {
     Call call;
     if (!match(route.path, segments, call.params)) continue;
     if (method != route.method) {
-      if (allow.find(route.method) == std::string::npos) allow += (allow.empty() ? "" : ", ") + std::string(route.method);
+      if (allow.find(route.method) == std::string::npos)
+        allow += (allow.empty() ? "" : ", ") + std::string(route.method);
       continue;
     }
     for (const auto& [key, value] : request.query) {

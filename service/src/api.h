@@ -15,7 +15,7 @@ namespace pw {
 
 struct ApiRequest {
   std::string method;
-  std::string path;  // e.g. "/listings/42/sold"
+  std::string path;                                        // e.g. "/listings/42/sold"
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
   std::string body;
 };

@@ -38,8 +38,8 @@ int number_argument(const std::string& option, const std::string& text, int low,
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-    throw std::invalid_argument(option + " needs a number from " + std::to_string(low) + " to " +
-                                std::to_string(high) + ", not \"" + text + "\"");
+    throw std::invalid_argument(option + " needs a number from " + std::to_string(low) + " to " + std::to_string(high) +
+                                ", not \"" + text + "\"");
   }
   return value;
 }
@@ -64,7 +64,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     if (i + 1 >= args.size()) {
       throw std::invalid_argument(option.rfind("--", 0) == 0 ? option + " needs a value"
-                                                              : "unexpected argument \"" + option + "\"");
+                                                             : "unexpected argument \"" + option + "\"");
     }
     const std::string& value = args[++i];
     if (option == "--host") {
@@ -148,7 +148,8 @@ int run(int argc, char** argv) {
     SqliteStore store(cl.db, cl.server.threads);
     if (cl.seed_demo) {
       const int count = cl.demo_listings > 0 ? cl.demo_listings : kDemoListings;
-      if (seed_demo(store, system_clock()(), count)) log_line("seeded the demo data set (" + std::to_string(count) + " listings)");
+      if (seed_demo(store, system_clock()(), count))
+        log_line("seeded the demo data set (" + std::to_string(count) + " listings)");
     }
     Api api(store, system_clock());
     HttpServer server(api, cl.server);

@@ -114,12 +114,12 @@ constexpr std::array<std::array<double, 3>, 7> kFormatWeights = {{
 
 constexpr double kConditionWeights[] = {25, 22, 18, 14, 12, 6, 3};
 constexpr double kConditionValue[] = {1.0, 0.86, 0.8, 0.72, 0.64, 0.52, 0.3};
-constexpr const char* kConditionSuffix[] = {"",       " - Open Box", " - Like New", " - Very Good",
+constexpr const char* kConditionSuffix[] = {"",        " - Open Box",   " - Like New",           " - Very Good",
                                             " - Good", " - Acceptable", " - For Parts or Repair"};
 
-constexpr const char* kBuyers[] = {"mike_r82",     "sarahsdeals",  "techfinds_jo", "dkim_buys",
-                                   "the_gadgeteer", "lisa.m.shop",  "bargainben",   "nguyen.family",
-                                   "retro_rick",   "amandareads",  "coastalcarla", "jp_collects"};
+constexpr const char* kBuyers[] = {"mike_r82",      "sarahsdeals", "techfinds_jo", "dkim_buys",
+                                   "the_gadgeteer", "lisa.m.shop", "bargainben",   "nguyen.family",
+                                   "retro_rick",    "amandareads", "coastalcarla", "jp_collects"};
 constexpr const char* kPalletSources[] = {"BBY", "TGT", "WMT", "AMZ", "CST", "HDX"};
 constexpr const char* kPriceReasons[] = {"Price drop to attract buyers", "Matched a lower competing listing",
                                          "No offers after two weeks", "Seasonal markdown"};
@@ -278,7 +278,7 @@ Plan plan_listing(Random& random, int index, Millis now) {
     plan.reason = random.pick(kPriceReasons);
   }
   const double asking = plan.repriced ? plan.new_price : l.price;
-  plan.sale.sold_price = format == ListingFormat::Auction ? cents(asking * random.between(0.85, 1.45))
+  plan.sale.sold_price = format == ListingFormat::Auction     ? cents(asking * random.between(0.85, 1.45))
                          : format == ListingFormat::BestOffer ? cents(asking * random.between(0.8, 1.0))
                                                               : asking;
   if (random.chance(0.6)) plan.sale.sold_to = random.pick(kBuyers);

@@ -210,12 +210,11 @@ struct HttpServer::Impl {
     server.set_post_routing_handler([this](const auto& req, auto& res) { after_routing(req, res); });
     // Failures that httplib answers itself (413, a malformed request line, ...)
     // get the same {"message": ...} body as every other error.
-    server.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-          if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-          res.set_content(message_body(default_message(res.status)), kJson);
-          return httplib::Server::HandlerResponse::Handled;
-        }));
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+      if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+      res.set_content(message_body(default_message(res.status)), kJson);
+      return httplib::Server::HandlerResponse::Handled;
+    }));
     server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
       std::string what = "unknown failure";
       try {

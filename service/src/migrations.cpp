@@ -28,8 +28,8 @@ void migrate(sqlite::Connection& db, const std::vector<Migration>& migrations) {
     sqlite::Transaction check(db);
     if (schema_version(db) > newest) {
       throw std::runtime_error("the store was written by a newer version of parcelwise-service (schema " +
-                               std::to_string(schema_version(db)) + ", this program knows " +
-                               std::to_string(newest) + ")");
+                               std::to_string(schema_version(db)) + ", this program knows " + std::to_string(newest) +
+                               ")");
     }
     check.commit();
   }

@@ -34,9 +34,7 @@ constexpr ServiceMember kTemplateServiceMembers[] = {
     {"updatedAt", "is set by the service"},
 };
 
-bool is_blank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 // Only web addresses: a "javascript:" or "file:" address stored here would
 // end up behind a link or an image in the front end.
@@ -197,13 +195,20 @@ class BodyReader {
 #define PW_READ_CODE(E) [&](const char* n) { return reader.code_of<E>(n); }
 
 const std::initializer_list<std::string_view> kListingInputMembers = {
-    "pwid",  "internalPalletId", "marketplace", "title",     "price",     "originalPrice",
-    "condition", "format",       "views",       "watchers",  "photoUrls", "externalUrl"};
+    "pwid",      "internalPalletId", "marketplace", "title",    "price",     "originalPrice",
+    "condition", "format",           "views",       "watchers", "photoUrls", "externalUrl"};
 
-const std::initializer_list<std::string_view> kTemplateInputMembers = {
-    "name",           "marketplace",         "titleTemplate",  "descriptionTemplate",
-    "defaultShippingPrice", "defaultHandlingTime", "defaultFormat", "defaultCondition",
-    "bestOfferEnabled",     "isActive",            "categoryName"};
+const std::initializer_list<std::string_view> kTemplateInputMembers = {"name",
+                                                                       "marketplace",
+                                                                       "titleTemplate",
+                                                                       "descriptionTemplate",
+                                                                       "defaultShippingPrice",
+                                                                       "defaultHandlingTime",
+                                                                       "defaultFormat",
+                                                                       "defaultCondition",
+                                                                       "bestOfferEnabled",
+                                                                       "isActive",
+                                                                       "categoryName"};
 
 }  // namespace
 

@@ -31,13 +31,13 @@ std::optional<E> stored_optional_code(const Statement& row, int column) {
   return stored_code<E>(row, column);
 }
 
-// Sums of money are rounded to a millionth of a dollar, which removes the
-// binary noise of adding decimals (0.1 + 0.2) without touching real cents;
-// averages and rates are given to two decimals.
-double tidy_sum(double value) { return std::round(value * 1e6) / 1e6; }
+// The running totals count money in whole millionths of a dollar (exact,
+// where adding binary fractions would drift); averages and rates are given
+// to two decimals.
+double dollars(double micros) { return micros / 1e6; }
 double two_decimals(double value) { return std::round(value * 100) / 100; }
 
-#define PW_LISTING_COLUMNS                                                                          \
+#define PW_LISTING_COLUMNS                                                                           \
   "id, listing_id, pwid, internal_pallet_id, marketplace, title, price, original_price, condition, " \
   "status, format, views, watchers, sold_price, sold_to, photo_urls, external_url, created_at, "     \
   "updated_at, sold_at"
@@ -160,8 +160,8 @@ std::string next_listing_reference(Connection& db, Millis now) {
   return "LS-" + day + "-" + sequence;
 }
 
-#define PW_TEMPLATE_COLUMNS                                                                               \
-  "id, name, marketplace, title_template, description_template, default_shipping_price, "                \
+#define PW_TEMPLATE_COLUMNS                                                                                  \
+  "id, name, marketplace, title_template, description_template, default_shipping_price, "                    \
   "default_handling_time, default_format, default_condition, best_offer_enabled, is_active, category_name, " \
   "created_at, updated_at"
 
@@ -346,8 +346,8 @@ std::string SqliteStore::integrity_check() {
 
 std::vector<Listing> SqliteStore::listings(const ListingFilter& filter) {
   return read([&](Connection& db) {
-    auto q = db.prepare(listing_query(filter.marketplace.has_value(), filter.status.has_value(),
-                                      filter.pwid.has_value()));
+    auto q =
+        db.prepare(listing_query(filter.marketplace.has_value(), filter.status.has_value(), filter.pwid.has_value()));
     if (filter.marketplace) q.bind(1, code(*filter.marketplace));
     if (filter.status) q.bind(2, code(*filter.status));
     if (filter.pwid) q.bind(3, *filter.pwid);
@@ -550,30 +550,34 @@ OverviewStats SqliteStore::overview(Millis now) {
     const Millis today = day_start(now);
     const Millis tomorrow = today + kMillisPerDay;
 
-    double price_total = 0;
+    std::int64_t price_micros = 0;
     {
-      auto q = db.prepare(
-          "SELECT status, marketplace, condition, count(*), total(price) FROM listings "
-          "GROUP BY status, marketplace, condition");
+      auto q = db.prepare("SELECT status, marketplace, condition, listings, price_micros FROM listing_totals");
       while (q.step()) {
         const std::int64_t n = q.int64(3);
         s.by_status[static_cast<std::size_t>(stored_code<ListingStatus>(q, 0))] += n;
         s.by_marketplace[static_cast<std::size_t>(stored_code<Marketplace>(q, 1))] += n;
         s.by_condition[static_cast<std::size_t>(stored_code<ItemCondition>(q, 2))] += n;
         s.total_listings += n;
-        price_total += q.real(4);
+        price_micros += q.int64(4);
       }
     }
     s.total_active = s.by_status[static_cast<std::size_t>(ListingStatus::Active)];
     s.total_sold = s.by_status[static_cast<std::size_t>(ListingStatus::Sold)];
-    s.average_price = s.total_listings ? two_decimals(price_total / static_cast<double>(s.total_listings)) : 0;
+    s.average_price =
+        s.total_listings ? two_decimals(dollars(price_micros) / static_cast<double>(s.total_listings)) : 0;
     {
       auto q = db.prepare(
-          "SELECT total(sold_price), avg((sold_at - first_published_at) / 86400000.0) FROM listings "
-          "WHERE sold_at IS NOT NULL");
+          "SELECT total(sales), total(revenue_micros), total(selling_millis), "
+          "total(CASE WHEN day = ?1 THEN sales END), total(CASE WHEN day = ?1 THEN revenue_micros END) "
+          "FROM daily_sales");
+      q.bind(1, today / kMillisPerDay);
       if (q.step()) {
-        s.total_revenue = tidy_sum(q.real(0));
-        s.average_days_to_sell = q.is_null(1) ? 0 : two_decimals(q.real(1));
+        const double sales = q.real(0);
+        s.total_revenue = dollars(q.real(1));
+        s.average_days_to_sell = sales > 0 ? two_decimals(q.real(2) / sales / kMillisPerDay) : 0;
+        s.sold_today = static_cast<std::int64_t>(q.real(3));
+        s.revenue_today = dollars(q.real(4));
       }
     }
     {
@@ -585,14 +589,6 @@ OverviewStats SqliteStore::overview(Millis now) {
       auto q = db.prepare("SELECT count(*) FROM listings WHERE published_at >= ?1 AND published_at < ?2");
       q.bind(1, today).bind(2, tomorrow);
       if (q.step()) s.listings_published_today = q.int64(0);
-    }
-    {
-      auto q = db.prepare("SELECT count(*), total(sold_price) FROM listings WHERE sold_at >= ?1 AND sold_at < ?2");
-      q.bind(1, today).bind(2, tomorrow);
-      if (q.step()) {
-        s.sold_today = q.int64(0);
-        s.revenue_today = tidy_sum(q.real(1));
-      }
     }
     {
       auto q = db.prepare("SELECT " PW_LISTING_COLUMNS " FROM listings ORDER BY created_at DESC, id DESC LIMIT 10");
@@ -625,7 +621,7 @@ std::vector<MarketplaceMetrics> SqliteStore::marketplace_metrics() {
     std::array<MarketplaceMetrics, code_count<Marketplace>()> all{};
     for (std::size_t i = 0; i < all.size(); ++i) all[i].marketplace = static_cast<Marketplace>(i);
     {
-      auto q = db.prepare("SELECT marketplace, status, count(*) FROM listings GROUP BY marketplace, status");
+      auto q = db.prepare("SELECT marketplace, status, listings FROM listing_totals");
       while (q.step()) {
         auto& m = all[static_cast<std::size_t>(stored_code<Marketplace>(q, 0))];
         const auto status = stored_code<ListingStatus>(q, 1);
@@ -638,13 +634,14 @@ std::vector<MarketplaceMetrics> SqliteStore::marketplace_metrics() {
     }
     {
       auto q = db.prepare(
-          "SELECT marketplace, total(sold_price), avg(sold_price), avg((sold_at - first_published_at) / 86400000.0) "
-          "FROM listings WHERE sold_at IS NOT NULL GROUP BY marketplace");
+          "SELECT marketplace, total(sales), total(revenue_micros), total(selling_millis) FROM daily_sales "
+          "GROUP BY marketplace");
       while (q.step()) {
         auto& m = all[static_cast<std::size_t>(stored_code<Marketplace>(q, 0))];
-        m.total_revenue = tidy_sum(q.real(1));
-        m.average_price = two_decimals(q.real(2));
-        m.average_days_to_sell = q.is_null(3) ? 0 : two_decimals(q.real(3));
+        const double sales = q.real(1);
+        m.total_revenue = dollars(q.real(2));
+        m.average_price = sales > 0 ? two_decimals(dollars(q.real(2)) / sales) : 0;
+        m.average_days_to_sell = sales > 0 ? two_decimals(q.real(3) / sales / kMillisPerDay) : 0;
       }
     }
     snapshot.done();
@@ -662,14 +659,11 @@ std::vector<RevenueDay> SqliteStore::revenue(int days, Millis now) {
   std::vector<RevenueDay> series(static_cast<std::size_t>(days));
   for (int i = 0; i < days; ++i) series[static_cast<std::size_t>(i)].day = first + i * kMillisPerDay;
   read([&](Connection& db) {
-    auto q = db.prepare(
-        "SELECT sold_at / 86400000, total(sold_price) FROM listings WHERE sold_at >= ?1 AND sold_at < ?2 "
-        "GROUP BY 1");
-    q.bind(1, first).bind(2, last + kMillisPerDay);
+    auto q = db.prepare("SELECT day, total(revenue_micros) FROM daily_sales WHERE day BETWEEN ?1 AND ?2 GROUP BY day");
+    q.bind(1, first / kMillisPerDay).bind(2, last / kMillisPerDay);
     while (q.step()) {
-      const Millis day = q.int64(0) * kMillisPerDay;
-      const auto index = static_cast<std::size_t>((day - first) / kMillisPerDay);
-      if (index < series.size()) series[index].revenue = tidy_sum(q.real(1));
+      const auto index = static_cast<std::size_t>(q.int64(0) - first / kMillisPerDay);
+      if (index < series.size()) series[index].revenue = dollars(q.real(1));
     }
     return 0;
   });
@@ -678,8 +672,7 @@ std::vector<RevenueDay> SqliteStore::revenue(int days, Millis now) {
 
 bool SqliteStore::empty() {
   return read([&](Connection& db) {
-    auto q = db.prepare(
-        "SELECT NOT EXISTS (SELECT 1 FROM listings) AND NOT EXISTS (SELECT 1 FROM templates)");
+    auto q = db.prepare("SELECT NOT EXISTS (SELECT 1 FROM listings) AND NOT EXISTS (SELECT 1 FROM templates)");
     return q.step() && q.int64(0) != 0;
   });
 }

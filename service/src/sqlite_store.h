@@ -35,7 +35,8 @@ class SqliteStore final : public Store {
   Listing create_listing(const NewListing& listing, Millis now) override;
   Listing update_listing(std::int64_t id, const ListingChanges& changes, Millis now) override;
   Listing delete_listing(std::int64_t id) override;
-  Listing apply(std::int64_t id, ListingAction action, Millis now, const std::optional<Sale>& sale) override;
+  Listing apply(std::int64_t id, ListingAction action, Millis now,
+                const std::optional<Sale>& sale = std::nullopt) override;
   Listing change_price(std::int64_t id, const PriceChange& change, Millis now) override;
 
   std::vector<ListingTemplate> templates(std::optional<Marketplace> marketplace) override;

@@ -100,8 +100,8 @@ StaticAnswer StaticFiles::answer(std::string_view path) const {
       if (read_file(file, found.body)) {
         found.content_type = content_type_for(file);
         // Built assets carry a content hash in their names, so they never change.
-        found.cache_control = relative.begin()->string() == "assets" ? "public, max-age=31536000, immutable"
-                                                                      : "no-cache";
+        found.cache_control =
+            relative.begin()->string() == "assets" ? "public, max-age=31536000, immutable" : "no-cache";
         return found;
       }
     }

@@ -30,9 +30,9 @@ TEST(Listings, CreateAnswersADraftWithGeneratedMembers) {
   // Members in the record's order.
   std::vector<std::string> keys;
   for (const auto& [key, value] : listing.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "listingId", "pwid", "internalPalletId", "marketplace", "title",
-                                            "price", "condition", "status", "format", "views", "createdAt",
-                                            "updatedAt"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "listingId", "pwid", "internalPalletId", "marketplace", "title", "price",
+                                      "condition", "status", "format", "views", "createdAt", "updatedAt"}));
 }
 
 TEST(Listings, ReferencesCountPerUtcDayAndAreNeverReused) {
@@ -94,9 +94,9 @@ TEST(Listings, UpdateChangesOnlyTheGivenMembers) {
   Service service;
   const Json listing = service.create_listing({{"externalUrl", "https://www.ebay.com/itm/1"}, {"watchers", 4}});
   service.advance(60'000);
-  const Reply reply = service.patch("/api/listings/" + id_of(listing),
-                                    {{"title", "Renamed"}, {"photoUrls", {"https://img.example/1.jpg"}},
-                                     {"watchers", nullptr}});
+  const Reply reply =
+      service.patch("/api/listings/" + id_of(listing),
+                    {{"title", "Renamed"}, {"photoUrls", {"https://img.example/1.jpg"}}, {"watchers", nullptr}});
   ASSERT_EQ(reply.status, 200) << reply.body;
   Json expected = listing;
   expected["title"] = "Renamed";

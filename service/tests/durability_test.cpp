@@ -1,12 +1,11 @@
 // The real program, killed with SIGKILL in the middle of a stream of writes:
 // after a restart every acknowledged write is there and the database is sound.
 #include <fcntl.h>
+#include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -92,8 +91,11 @@ TEST(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
       httplib::Client client("127.0.0.1", service.port());
       for (int i = 0;; ++i) {
         const std::string pwid = "W" + std::to_string(number) + "-" + std::to_string(i);
-        const Json body = {{"pwid", pwid}, {"marketplace", "EBAY"}, {"title", "Durable " + pwid},
-                           {"price", 10 + i}, {"condition", "NEW"}};
+        const Json body = {{"pwid", pwid},
+                           {"marketplace", "EBAY"},
+                           {"title", "Durable " + pwid},
+                           {"price", 10 + i},
+                           {"condition", "NEW"}};
         auto created = client.Post("/api/listings", json_headers(), body.dump(), "application/json");
         if (!created || created->status != 201) return;
         Acknowledged ack{pwid, Json::parse(created->body)["id"].get<std::string>()};

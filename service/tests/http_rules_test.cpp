@@ -9,8 +9,8 @@ namespace {
 
 TEST(Cors, PreflightAdmitsTheAppOriginAndTheServiceOwnOrigin) {
   Service service;
-  for (const std::string& origin : std::vector<std::string>{kAppOrigin, service.origin(),
-                                                           "http://localhost:" + std::to_string(service.port())}) {
+  for (const std::string& origin :
+       std::vector<std::string>{kAppOrigin, service.origin(), "http://localhost:" + std::to_string(service.port())}) {
     SCOPED_TRACE(origin);
     const Reply reply = service.request("OPTIONS", "/pwise/listings/1", "",
                                         {{"Origin", origin},
@@ -237,11 +237,11 @@ TEST(Operations, ABodilessPostWithoutContentLengthIsAccepted) {
   Service service;
   const std::string id = service.create_listing()["id"];
   // As curl -X POST sends it: no Content-Length, no body.
-  const std::string answer = raw_exchange(service.port(), "POST /api/listings/" + id +
-                                                              "/publish HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                                              std::to_string(service.port()) +
-                                                              "\r\nContent-Type: application/json\r\n"
-                                                              "Connection: close\r\n\r\n");
+  const std::string answer =
+      raw_exchange(service.port(), "POST /api/listings/" + id +
+                                       "/publish HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service.port()) +
+                                       "\r\nContent-Type: application/json\r\n"
+                                       "Connection: close\r\n\r\n");
   EXPECT_EQ(answer.substr(0, 15), "HTTP/1.1 200 OK") << answer;
   EXPECT_NE(answer.find("\"status\":\"ACTIVE\""), std::string::npos) << answer;
 }

@@ -21,13 +21,13 @@ struct Move {
 };
 
 const Move kMoves[] = {
-    {"DRAFT", "publish", "ACTIVE"},   {"DRAFT", "sold", nullptr},       {"DRAFT", "end", nullptr},
-    {"DRAFT", "relist", nullptr},     {"ACTIVE", "publish", nullptr},   {"ACTIVE", "sold", "SOLD"},
-    {"ACTIVE", "end", "ENDED"},       {"ACTIVE", "relist", nullptr},    {"SOLD", "publish", nullptr},
-    {"SOLD", "sold", nullptr},        {"SOLD", "end", nullptr},         {"SOLD", "relist", nullptr},
-    {"ENDED", "publish", "ACTIVE"},   {"ENDED", "sold", nullptr},       {"ENDED", "end", nullptr},
-    {"ENDED", "relist", "RELISTED"},  {"RELISTED", "publish", nullptr}, {"RELISTED", "sold", "SOLD"},
-    {"RELISTED", "end", "ENDED"},     {"RELISTED", "relist", nullptr},
+    {"DRAFT", "publish", "ACTIVE"},  {"DRAFT", "sold", nullptr},       {"DRAFT", "end", nullptr},
+    {"DRAFT", "relist", nullptr},    {"ACTIVE", "publish", nullptr},   {"ACTIVE", "sold", "SOLD"},
+    {"ACTIVE", "end", "ENDED"},      {"ACTIVE", "relist", nullptr},    {"SOLD", "publish", nullptr},
+    {"SOLD", "sold", nullptr},       {"SOLD", "end", nullptr},         {"SOLD", "relist", nullptr},
+    {"ENDED", "publish", "ACTIVE"},  {"ENDED", "sold", nullptr},       {"ENDED", "end", nullptr},
+    {"ENDED", "relist", "RELISTED"}, {"RELISTED", "publish", nullptr}, {"RELISTED", "sold", "SOLD"},
+    {"RELISTED", "end", "ENDED"},    {"RELISTED", "relist", nullptr},
 };
 
 TEST(Lifecycle, EveryActionFromEveryStatus) {

@@ -16,8 +16,9 @@ class Fixture {
 
   std::string create(Millis when, const char* marketplace, const char* condition, double price, const char* title) {
     service_.set_now(when);
-    return service_.create_listing({{"marketplace", marketplace}, {"condition", condition}, {"price", price},
-                                    {"title", title}})["id"]
+    return service_
+        .create_listing(
+            {{"marketplace", marketplace}, {"condition", condition}, {"price", price}, {"title", title}})["id"]
         .get<std::string>();
   }
   void act(Millis when, const std::string& id, const std::string& action, const Json& body = nullptr) {
@@ -106,8 +107,9 @@ TEST(Stats, RecentListsHoldTheLatestTen) {
     service.set_now(at(-1, 10));  // all at the same moment: the newest id first
     const Json listing = service.listing_through({"publish"}, {{"title", "T" + std::to_string(i)}});
     service.set_now(at(0, i));
-    ASSERT_EQ(service.post("/api/listings/" + listing["id"].get<std::string>() + "/sold", Json{{"soldPrice", i}}).status,
-              200);
+    ASSERT_EQ(
+        service.post("/api/listings/" + listing["id"].get<std::string>() + "/sold", Json{{"soldPrice", i}}).status,
+        200);
   }
   const Json s = service.get("/api/stats").json();
   EXPECT_EQ(titles(s["recentListings"]),
@@ -125,14 +127,17 @@ TEST(Stats, MarketplacesAndSellThroughOfTheFixture) {
     {"marketplace": "AMAZON", "activeListings": 1, "totalSold": 1, "totalRevenue": 200.0, "averagePrice": 200.0,
      "averageDaysToSell": 2.0, "sellThroughRate": 50.0},
     {"marketplace": "MERCARI", "activeListings": 0, "totalSold": 0, "totalRevenue": 0.0, "averagePrice": 0.0,
-     "averageDaysToSell": 0.0, "sellThroughRate": 0.0}])").dump());
+     "averageDaysToSell": 0.0, "sellThroughRate": 0.0}])")
+                                                                      .dump());
   EXPECT_EQ(service.get("/api/stats/sell-through").json().dump(),
             Json::parse(R"([{"marketplace": "EBAY", "rate": 50.0}, {"marketplace": "AMAZON", "rate": 50.0},
-                            {"marketplace": "MERCARI", "rate": 0.0}])").dump());
+                            {"marketplace": "MERCARI", "rate": 0.0}])")
+                .dump());
   EXPECT_EQ(service.get("/api/stats/status").json().dump(),
             Json::parse(R"([{"status": "DRAFT", "count": 1}, {"status": "ACTIVE", "count": 1},
                             {"status": "SOLD", "count": 3}, {"status": "ENDED", "count": 1},
-                            {"status": "RELISTED", "count": 1}])").dump());
+                            {"status": "RELISTED", "count": 1}])")
+                .dump());
 }
 
 TEST(Stats, SellThroughCountsListingsThatWereEverPublished) {
@@ -187,9 +192,9 @@ TEST(Stats, TodayStartsAtUtcMidnight) {
     service.set_now(when - 1000);
     const Json listing = service.listing_through({"publish"});
     service.set_now(when);
-    ASSERT_EQ(service.post("/api/listings/" + listing["id"].get<std::string>() + "/sold", Json{{"soldPrice", price}})
-                  .status,
-              200);
+    ASSERT_EQ(
+        service.post("/api/listings/" + listing["id"].get<std::string>() + "/sold", Json{{"soldPrice", price}}).status,
+        200);
   };
   sell(kToday - 1, 10);  // 23:59:59.999 yesterday
   sell(kToday, 0.1);     // 00:00:00.000 today

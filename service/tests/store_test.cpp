@@ -1,9 +1,11 @@
 // The store below the HTTP layer: schema migrations, the demo data set, time
 // stamps, and the command line.
+#include <random>
 #include <set>
 
 #include "cli.h"
 #include "demo_seed.h"
+#include "errors.h"
 #include "migrations.h"
 #include "support.h"
 
@@ -76,6 +78,88 @@ TEST(Migrations, NumbersMustRunWithoutGaps) {
   EXPECT_THROW(migrate(db, {{1, "001_a.sql", "SELECT 1;"}, {3, "003_c.sql", "SELECT 1;"}}), std::logic_error);
 }
 
+// The statistics read running totals that triggers keep; after any mix of
+// changes they must equal a count over the listings themselves.
+TEST(StatisticsTotals, MatchARecountAfterEveryKindOfChange) {
+  TempDir dir;
+  const std::string path = dir.path() + "/listings.db";
+  SqliteStore store(path, 2);
+  std::mt19937 random(7);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  std::vector<std::int64_t> ids;
+  Millis now = kDefaultNow - 40 * kMillisPerDay;
+  // One transaction, or every step would wait for its own sync to disk.
+  store.in_one_transaction([&] {
+    for (int step = 0; step < 1500; ++step) {
+      now += 37 * 60'000;
+      const int what = ids.empty() ? 0 : pick(9);
+      const std::int64_t id = ids.empty() ? 0 : ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))];
+      try {
+        switch (what) {
+          case 0:
+          case 1: {
+            NewListing l;
+            l.pwid = "PWID" + std::to_string(step);
+            l.title = "Item " + std::to_string(step);
+            l.marketplace = static_cast<Marketplace>(pick(7));
+            l.condition = static_cast<ItemCondition>(pick(7));
+            l.price = pick(50000) / 100.0 + 0.1;
+            ids.push_back(store.create_listing(l, now).id);
+            break;
+          }
+          case 2:
+            store.apply(id, ListingAction::Publish, now);
+            break;
+          case 3:
+            store.apply(id, ListingAction::MarkSold, now, Sale{pick(40000) / 100.0 + 0.2, std::nullopt});
+            break;
+          case 4:
+            store.apply(id, pick(2) ? ListingAction::End : ListingAction::Relist, now);
+            break;
+          case 5:
+            store.change_price(id, PriceChange{pick(30000) / 100.0, std::nullopt}, now);
+            break;
+          case 6: {
+            ListingChanges c;
+            c.marketplace = static_cast<Marketplace>(pick(7));
+            c.condition = static_cast<ItemCondition>(pick(7));
+            store.update_listing(id, c, now);
+            break;
+          }
+          case 7:
+            store.delete_listing(id);
+            std::erase(ids, id);
+            break;
+          default:
+            store.apply(id, ListingAction::Publish, now);
+            store.apply(id, ListingAction::MarkSold, now, Sale{12.34, std::string("buyer")});
+        }
+      } catch (const RequestError&) {
+        // A move the listing's status does not allow; the totals must not notice.
+      }
+    }
+  });
+
+  sqlite::Connection db(path);
+  const auto rows = [&](const char* sql) {
+    std::vector<std::string> out;
+    auto q = db.prepare(sql);
+    while (q.step()) out.push_back(q.text(0));
+    return out;
+  };
+  EXPECT_EQ(rows("SELECT status || marketplace || condition || ':' || listings || ':' || price_micros "
+                 "FROM listing_totals ORDER BY 1"),
+            rows("SELECT status || marketplace || condition || ':' || count(*) || ':' || "
+                 "sum(CAST(round(price * 1e6) AS INTEGER)) FROM listings GROUP BY status, marketplace, condition "
+                 "ORDER BY 1"));
+  EXPECT_EQ(rows("SELECT day || marketplace || ':' || sales || ':' || revenue_micros || ':' || selling_millis "
+                 "FROM daily_sales ORDER BY 1"),
+            rows("SELECT (sold_at / 86400000) || marketplace || ':' || count(*) || ':' || "
+                 "sum(CAST(round(sold_price * 1e6) AS INTEGER)) || ':' || sum(sold_at - first_published_at) "
+                 "FROM listings WHERE sold_at IS NOT NULL GROUP BY sold_at / 86400000, marketplace ORDER BY 1"));
+  EXPECT_GT(rows("SELECT 1 FROM daily_sales").size(), 10u);
+}
+
 Json all_listings(Store& store) {
   Json list = Json::array();
   for (const auto& l : store.listings({})) list.push_back(to_json(l));
@@ -93,9 +177,9 @@ TEST(DemoSeed, IsDeterministicAndRealistic) {
 
   std::set<std::string> statuses, marketplaces, references;
   const std::map<std::string, std::string> domains = {
-      {"EBAY", "https://www.ebay.com/"},           {"AMAZON", "https://www.amazon.com/"},
-      {"WHATNOT", "https://www.whatnot.com/"},     {"MERCARI", "https://www.mercari.com/"},
-      {"FACEBOOK", "https://www.facebook.com/"},   {"SHOPIFY", "https://parcelwise-outlet.myshopify.com/"}};
+      {"EBAY", "https://www.ebay.com/"},         {"AMAZON", "https://www.amazon.com/"},
+      {"WHATNOT", "https://www.whatnot.com/"},   {"MERCARI", "https://www.mercari.com/"},
+      {"FACEBOOK", "https://www.facebook.com/"}, {"SHOPIFY", "https://parcelwise-outlet.myshopify.com/"}};
   for (const auto& l : listings) {
     statuses.insert(l["status"]);
     marketplaces.insert(l["marketplace"]);
@@ -157,8 +241,8 @@ TEST(TimeText, IsoStampsAndDaysInUtc) {
 }
 
 TEST(CommandLine, ReadsTheOptionsAndRefusesMistakes) {
-  const CommandLine cl = parse_command_line({"--port", "0", "--db", ":memory:", "--dist", "/tmp/dist", "--seed",
-                                             "demo", "--allow-origin", "http://localhost:5177"});
+  const CommandLine cl = parse_command_line({"--port", "0", "--db", ":memory:", "--dist", "/tmp/dist", "--seed", "demo",
+                                             "--allow-origin", "http://localhost:5177"});
   EXPECT_EQ(cl.server.port, 0);
   EXPECT_EQ(cl.server.host, "127.0.0.1");
   EXPECT_EQ(cl.db, ":memory:");
@@ -167,8 +251,8 @@ TEST(CommandLine, ReadsTheOptionsAndRefusesMistakes) {
   EXPECT_EQ(cl.server.extra_origins, std::vector<std::string>{"http://localhost:5177"});
 
   const std::vector<std::vector<std::string>> mistakes = {
-      {"--port"},          {"--port", "65536"}, {"--port", "80x"},       {"--seed", "lots"},
-      {"--frobnicate", "1"}, {"stray"},         {"--allow-origin", "*"}, {"--threads", "0"},
+      {"--port"}, {"--port", "65536"},     {"--port", "80x"},  {"--seed", "lots"}, {"--frobnicate", "1"},
+      {"stray"},  {"--allow-origin", "*"}, {"--threads", "0"},
   };
   for (const auto& args : mistakes) {
     EXPECT_THROW(parse_command_line(args), std::invalid_argument) << args[0];

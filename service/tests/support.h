@@ -2,6 +2,8 @@
 // fresh in-memory store and a clock the test sets; and a small client for it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -9,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "api.h"
 #include "http_server.h"
@@ -30,7 +30,7 @@ struct Reply {
 
   Json json() const;
   std::string header(const std::string& name) const;  // "" when absent
-  std::string message() const;                          // the error's "message"
+  std::string message() const;                        // the error's "message"
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
