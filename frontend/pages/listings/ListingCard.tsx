@@ -1,8 +1,10 @@
+import { useEffect, useState, type ComponentProps } from "react";
 import { Eye } from "lucide-react";
 import { marketplaceColor, type Listing } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
 import { formatCount, formatPrice } from "../../ui/format";
-import { TiltCard, TiltCardBody, TiltCardLayer } from "../../ui/TiltCard";
+import { cn } from "../../ui/cn";
+import { TiltCard, TiltCardBody, TiltCardLayer, useMouseEnter } from "../../ui/TiltCard";
 import { ListingActionMenu } from "./ListingActionMenu";
 import { MarketplaceBadge, StatusBadge } from "./ListingBadges";
 import { ListingPicture } from "./ListingPicture";
@@ -16,10 +18,49 @@ export type ListingItemProps = {
   onMarkSold: () => void;
 };
 
+/** How long the layers take to settle back after the pointer leaves (the tilt's transition). */
+const SETTLE_MS = 200;
+const FLAT = "[transform-style:flat] [&>*]:[transform-style:flat]";
+
+/**
+ * True while the card is hovered and for as long after as its layers take to
+ * sink back, so that they ease down in depth rather than snapping flat.
+ */
+function useLifted(): boolean {
+  const [hovered] = useMouseEnter();
+  const [wasHovered, setWasHovered] = useState(hovered);
+  const [leaves, setLeaves] = useState(0);
+  const [settling, setSettling] = useState(false);
+  if (hovered !== wasHovered) {
+    setWasHovered(hovered);
+    if (!hovered) {
+      setLeaves(leaves + 1);
+      setSettling(true);
+    }
+  }
+  useEffect(() => {
+    if (leaves === 0) return;
+    const timer = setTimeout(() => setSettling(false), SETTLE_MS);
+    return () => clearTimeout(timer);
+  }, [leaves]);
+  return hovered || settling;
+}
+
+/**
+ * The card's body keeps its layers in 3D only while they are lifted. At rest
+ * every layer sits at depth 0, so a flat body looks the same, and the browser
+ * then draws each card as one surface instead of a stack of 3D planes: with
+ * a screen full of cards that is what keeps a search keystroke within a frame.
+ */
+function ListingCardBody({ className, ...rest }: ComponentProps<typeof TiltCardBody>) {
+  const lifted = useLifted();
+  return <TiltCardBody className={cn(className, !lifted && FLAT)} {...rest} />;
+}
+
 export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: ListingItemProps) {
   return (
     <TiltCard containerClassName="py-2" className="w-full">
-      <TiltCardBody
+      <ListingCardBody
         data-slot="listing-card"
         className="relative flex w-full items-start gap-4 rounded-xl border border-border bg-bg-card p-4 transition-all hover:border-border-hover"
       >
@@ -37,7 +78,8 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: L
         </TiltCardLayer>
         <TiltCardLayer translateZ={10} className="min-w-0 flex-1">
           <h3 className="truncate font-medium text-text-primary">{listingTitle(listing)}</h3>
-          <p className="mt-1 text-sm text-text-muted">{listingPwid(listing)}</p>
+          {/* Cut like the title: in a narrow card a long PWID would run under the price. */}
+          <p className="mt-1 truncate text-sm text-text-muted">{listingPwid(listing)}</p>
           <div className="mt-2 flex gap-2">
             <MarketplaceBadge marketplace={listing.marketplace} />
             <StatusBadge status={listing.status} />
@@ -54,7 +96,7 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: L
           </div>
         </TiltCardLayer>
         <ListingActionMenu key={listing.id} listing={listing} onView={onView} onEdit={onEdit} onDelete={onDelete} onMarkSold={onMarkSold} />
-      </TiltCardBody>
+      </ListingCardBody>
     </TiltCard>
   );
 }
