@@ -1,0 +1,116 @@
+import { expect, test } from "@playwright/test";
+import { shellServiceOrigin } from "../support/paths";
+import { startService, type RunningService } from "../support/service";
+import { startShell, type Element, type ShellSession } from "../support/webdriver";
+
+// The listing actions' questions, answered through the real shell's dialogs.
+
+type Listing = { id: string; pwid: string; title: string };
+
+let service: RunningService;
+let shell: ShellSession;
+let serial = 0;
+
+test.beforeAll(async () => {
+  // The test build of the shell talks to this one origin.
+  service = await startService({ args: ["--port", new URL(shellServiceOrigin).port] });
+});
+test.afterAll(async () => {
+  await service?.stop();
+});
+
+test.beforeEach(async () => {
+  shell = await startShell();
+});
+test.afterEach(async ({}, testInfo) => {
+  if (testInfo.status !== testInfo.expectedStatus) {
+    await shell.screenshot(testInfo.outputPath("shell.png")).catch(() => {});
+    await testInfo.attach("shell log", { body: shell.log(), contentType: "text/plain" });
+  }
+  await shell.quit();
+});
+
+async function serviceCall(path: string, method = "GET", body?: unknown): Promise<Response> {
+  return fetch(`${service.origin}/api${path}`, {
+    method,
+    headers: { "Content-Type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+}
+
+/** A listing of this test's own, published when `active`. */
+async function createListing(active: boolean): Promise<Listing> {
+  serial += 1;
+  const tag = `${process.pid}s${serial}`;
+  const response = await serviceCall("/listings", "POST", {
+    title: `Shell check ${tag} Turntable`,
+    pwid: `PWIDS${tag}`,
+    marketplace: "EBAY",
+    condition: "GOOD",
+    price: 249,
+  });
+  expect(response.status).toBe(201);
+  const listing = (await response.json()) as Listing;
+  if (active) expect((await serviceCall(`/listings/${listing.id}/publish`, "POST")).ok).toBe(true);
+  return listing;
+}
+
+const cardCount = () => shell.execute<number>("return document.querySelectorAll('[data-slot=listing-card]').length;");
+
+/** Opens the Listings screen narrowed to one listing. */
+async function showOnly(listing: Listing) {
+  await shell.navigate("/listings");
+  await shell.waitFor("return !!document.querySelector('[data-slot=listing-card]');");
+  await shell.type(await shell.find("input[aria-label='Search listings']"), listing.pwid);
+  await shell.waitFor(
+    "const cards = document.querySelectorAll('[data-slot=listing-card]');" +
+      `return cards.length === 1 && cards[0].textContent.includes(${JSON.stringify(listing.pwid)});`,
+  );
+}
+
+/** Opens the listing's menu and chooses `entry`. */
+async function choose(entry: string) {
+  await shell.click(await shell.find("[data-slot=listing-card] button[aria-label='Listing actions']"));
+  await shell.waitFor("return !!document.querySelector('[role=menu]');");
+  const item = await shell.execute<Element>(
+    "return [...document.querySelectorAll('[role=menuitem]')].find((e) => e.textContent.trim() === arguments[0]);",
+    entry,
+  );
+  await shell.click(item);
+}
+
+test("deleting a listing asks first in the shell's dialog", async () => {
+  const listing = await createListing(false);
+  await showOnly(listing);
+
+  await choose("Delete");
+  expect(await shell.waitForAlert()).toBe("Are you sure you want to delete this listing?");
+  await shell.dismissAlert();
+  await shell.waitFor("return !document.querySelector('[role=menu]');");
+  expect(await cardCount()).toBe(1);
+  expect((await serviceCall(`/listings/${listing.id}`)).status).toBe(200);
+
+  await choose("Delete");
+  expect(await shell.waitForAlert()).toBe("Are you sure you want to delete this listing?");
+  await shell.acceptAlert();
+  await shell.waitFor("return document.body.textContent.includes('No listings found');");
+  expect((await serviceCall(`/listings/${listing.id}`)).status).toBe(404);
+});
+
+test("marking a listing sold takes the price typed into the shell's prompt", async () => {
+  const listing = await createListing(true);
+  await showOnly(listing);
+
+  await choose("Mark as Sold");
+  expect(await shell.waitForAlert()).toBe("Enter sold price:");
+  await shell.dismissAlert();
+  expect(((await (await serviceCall(`/listings/${listing.id}`)).json()) as { status: string }).status).toBe("ACTIVE");
+
+  await choose("Mark as Sold");
+  expect(await shell.waitForAlert()).toBe("Enter sold price:");
+  await shell.sendAlertText("230.5");
+  await shell.acceptAlert();
+  await shell.waitFor("return document.querySelector('[data-slot=status-badge]')?.textContent === 'Sold';");
+  const stored = (await (await serviceCall(`/listings/${listing.id}`)).json()) as { status: string; soldPrice: number };
+  expect(stored).toMatchObject({ status: "SOLD", soldPrice: 230.5 });
+});
