@@ -1,7 +1,10 @@
 // The yardstick for the shell's start-up and memory: a bare GTK 3 window with
 // a WebKitGTK 4.1 web view that loads a one-line page from a custom scheme.
 // It reports the page's readiness exactly like the shell's test build does.
-//   bare_window --ready-probe=print|exit
+// With --page-dir it serves that folder's files instead (read from disk,
+// uncompressed, no policy), which isolates what the shell itself costs from
+// what the front end costs.
+//   bare_window --ready-probe=print|exit [--page-dir=DIR]
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -9,14 +12,38 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 bool exit_when_ready = false;
+std::string page_dir;
 
 constexpr char page[] = "<!doctype html><title>bare</title><script>document.title = 'ready';</script>";
 
+const char* type_of(const std::string& file) {
+  if (file.ends_with(".js")) return "text/javascript";
+  if (file.ends_with(".css")) return "text/css";
+  if (file.ends_with(".svg")) return "image/svg+xml";
+  if (file.ends_with(".jpg")) return "image/jpeg";
+  return "text/html";
+}
+
+void serve_file(WebKitURISchemeRequest* request) {
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  const std::string file = page_dir + (path == "/" ? "/index.html" : path);
+  gchar* data = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents(file.c_str(), &data, &size, nullptr)) {
+    g_file_get_contents((page_dir + "/index.html").c_str(), &data, &size, nullptr);
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), g_free);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size), type_of(file));
+  g_object_unref(stream);
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer) {
+  if (!page_dir.empty()) return serve_file(request);
   GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
   webkit_uri_scheme_request_finish(request, stream, sizeof page - 1, "text/html");
   g_object_unref(stream);
@@ -33,6 +60,7 @@ void on_ready(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--ready-probe=exit") == 0) exit_when_ready = true;
+    if (std::strncmp(argv[i], "--page-dir=", 11) == 0) page_dir = argv[i] + 11;
   }
   gtk_init(nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_get_default();
