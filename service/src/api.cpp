@@ -66,13 +66,13 @@ bool match(std::string_view pattern, const std::vector<std::string_view>& segmen
   return true;
 }
 
-ApiResponse ok(Json body) { return {200, std::move(body), {}}; }
-ApiResponse created(Json body) { return {201, std::move(body), {}}; }
+ApiResponse ok(Json body) { return {200, std::move(body), {}, {}}; }
+ApiResponse created(Json body) { return {201, std::move(body), {}, {}}; }
 
 ApiResponse error_response(int status, const std::string& message) {
   Json body = Json::object();
   body["message"] = message;
-  return {status, std::move(body), {}};
+  return {status, std::move(body), {}, {}};
 }
 
 template <typename T>
@@ -221,6 +221,11 @@ ApiResponse Api::dispatch(const ApiRequest& request) const {
 
 // Listings
 
+std::string ApiResponse::serialised() const {
+  if (!text.empty()) return text;
+  return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 ApiResponse Api::list_listings(const Call& call) const {
   ListingFilter filter;
   if (auto v = call.query_value("marketplace")) filter.marketplace = code_param<Marketplace>("marketplace", *v);
@@ -230,7 +235,16 @@ ApiResponse Api::list_listings(const Call& call) const {
     filter.pwid = *v;
   }
   if (auto v = call.query_value("limit")) filter.limit = whole_number("limit", *v, 1, kMaxLimit);
-  return ok(list_json(store_.listings(filter)));
+  const std::vector<Listing> listings = store_.listings(filter);
+  ApiResponse response;
+  response.text.reserve(listings.size() * 450 + 2);
+  response.text += '[';
+  for (const auto& listing : listings) {
+    if (response.text.size() > 1) response.text += ',';
+    append_json(response.text, listing);
+  }
+  response.text += ']';
+  return response;
 }
 
 ApiResponse Api::create_listing(const Call& call) const {

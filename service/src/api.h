@@ -23,7 +23,11 @@ struct ApiRequest {
 struct ApiResponse {
   int status = 200;
   Json body;
+  std::string text;   // the body already written as JSON text; used instead of `body` when set
   std::string allow;  // for 405: the methods that the path does answer
+
+  // The body as JSON text.
+  std::string serialised() const;
 };
 
 class Api {

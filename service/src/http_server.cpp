@@ -188,7 +188,7 @@ struct HttpServer::Impl {
     ApiResponse response = api.handle(request);
     res.status = response.status;
     if (!response.allow.empty()) res.set_header("Allow", response.allow);
-    res.set_content(response.body.dump(-1, ' ', false, Json::error_handler_t::replace), kJson);
+    res.set_content(response.serialised(), kJson);
   }
 
   void after_routing(const httplib::Request& req, httplib::Response& res) const {

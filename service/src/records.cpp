@@ -348,6 +348,120 @@ Json to_json(const ListingTemplate& t) {
   return j;
 }
 
+namespace {
+
+// Strings as nlohmann::json writes them (no ASCII escaping of other
+// characters, \u00xx in lower case for the remaining control characters).
+void append_string(std::string& out, std::string_view text) {
+  bool ascii = true;
+  bool plain = true;
+  for (unsigned char c : text) {
+    ascii = ascii && c < 0x80;
+    plain = plain && c >= 0x20 && c != '"' && c != '\\';
+  }
+  if (!ascii) {
+    // Leave UTF-8 (and any damaged text in the store) to the library.
+    out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  if (plain) {
+    out += text;
+  } else {
+    for (unsigned char c : text) {
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          if (c < 0x20) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+    }
+  }
+  out += '"';
+}
+
+void append_member(std::string& out, const char* name) {
+  if (out.back() != '{') out += ',';
+  out += '"';
+  out += name;
+  out += "\":";
+}
+
+void append_member(std::string& out, const char* name, std::string_view text) {
+  append_member(out, name);
+  append_string(out, text);
+}
+
+void append_member(std::string& out, const char* name, std::int64_t number) {
+  append_member(out, name);
+  out += std::to_string(number);
+}
+
+void append_member(std::string& out, const char* name, double number) {
+  append_member(out, name);
+  out += Json(number).dump();  // the library's shortest round-trip form ("189.99", "84.0")
+}
+
+}  // namespace
+
+void append_json(std::string& out, const Listing& l) {
+  out += '{';
+  append_member(out, "id", id_text(l.id));
+  append_member(out, "listingId", l.listing_id);
+  append_member(out, "pwid", l.pwid);
+  if (l.internal_pallet_id) append_member(out, "internalPalletId", *l.internal_pallet_id);
+  append_member(out, "marketplace", code(l.marketplace));
+  append_member(out, "title", l.title);
+  append_member(out, "price", l.price);
+  if (l.original_price) append_member(out, "originalPrice", *l.original_price);
+  append_member(out, "condition", code(l.condition));
+  append_member(out, "status", code(l.status));
+  append_member(out, "format", code(l.format));
+  append_member(out, "views", l.views);
+  if (l.watchers) append_member(out, "watchers", *l.watchers);
+  if (l.sold_price) append_member(out, "soldPrice", *l.sold_price);
+  if (l.sold_to) append_member(out, "soldTo", *l.sold_to);
+  if (l.photo_urls) {
+    append_member(out, "photoUrls");
+    out += '[';
+    for (std::size_t i = 0; i < l.photo_urls->size(); ++i) {
+      if (i > 0) out += ',';
+      append_string(out, (*l.photo_urls)[i]);
+    }
+    out += ']';
+  }
+  if (l.external_url) append_member(out, "externalUrl", *l.external_url);
+  append_member(out, "createdAt", iso_timestamp(l.created_at));
+  append_member(out, "updatedAt", iso_timestamp(l.updated_at));
+  out += '}';
+}
+
 std::string id_text(std::int64_t id) { return std::to_string(id); }
 
 std::optional<std::int64_t> parse_id(std::string_view text) {

@@ -207,6 +207,10 @@ TemplateChanges parse_template_changes(const Json& body);
 Json to_json(const Listing& listing);
 Json to_json(const ListingTemplate& listing_template);
 
+// Appends exactly the text of to_json(listing).dump(), without building the
+// JSON tree first: lists of listings are the service's busiest answer.
+void append_json(std::string& out, const Listing& listing);
+
 // The canonical text of a generated identifier; ids are decimal numbers
 // without sign or leading zeros, anything else names no record.
 std::string id_text(std::int64_t id);

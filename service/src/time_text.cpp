@@ -62,11 +62,30 @@ std::string iso_timestamp(Millis at) {
   const std::int64_t days = floor_div(at, kMillisPerDay);
   const std::int64_t in_day = at - days * kMillisPerDay;
   const Civil c = civil_from_days(days);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(c.year),
-                c.month, c.day, static_cast<long long>(in_day / 3'600'000),
-                static_cast<long long>(in_day / 60'000 % 60), static_cast<long long>(in_day / 1000 % 60),
-                static_cast<long long>(in_day % 1000));
+  if (c.year < 0 || c.year > 9999) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(c.year),
+                  c.month, c.day, static_cast<long long>(in_day / 3'600'000),
+                  static_cast<long long>(in_day / 60'000 % 60), static_cast<long long>(in_day / 1000 % 60),
+                  static_cast<long long>(in_day % 1000));
+    return text;
+  }
+  // Written by hand rather than with snprintf: a list of listings formats
+  // two of these per record, and this is on the hot path of every list.
+  std::string text = "0000-00-00T00:00:00.000Z";
+  const auto put = [&](std::size_t end, std::int64_t value, int digits) {
+    for (int i = 0; i < digits; ++i) {
+      text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+  };
+  put(3, c.year, 4);
+  put(6, c.month, 2);
+  put(9, c.day, 2);
+  put(12, in_day / 3'600'000, 2);
+  put(15, in_day / 60'000 % 60, 2);
+  put(18, in_day / 1000 % 60, 2);
+  put(22, in_day % 1000, 3);
   return text;
 }
 
