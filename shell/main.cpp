@@ -1,7 +1,6 @@
 #include "run.h"
 
 #include "core/build_settings.h"
-#include "core/launch_options.h"
 #include "platform/test_arguments.h"
 
 int main(int argc, char** argv) {
