@@ -24,6 +24,8 @@ export default defineConfig({
     modulePreload: false,
     cssCodeSplit: false,
     assetsInlineLimit: 0,
+    // One bundle by design (the shell embeds exactly one script).
+    chunkSizeWarningLimit: 1024,
     rollupOptions: {
       output: {
         inlineDynamicImports: true,
