@@ -391,6 +391,20 @@ bool seed_demo(Store& store, Millis now, int listings) {
   std::vector<Plan> plans;
   plans.reserve(static_cast<std::size_t>(listings));
   for (int i = 0; i < listings; ++i) plans.push_back(plan_listing(random, i, now));
+  // A few of the live listings sell earlier today, so that the day's figures
+  // on the Dashboard are not empty whatever the hour.
+  const Millis today = day_start(now);
+  int sold_today = 0;
+  for (Plan& plan : plans) {
+    if (sold_today == 3 || now - today < 60'000) break;
+    const bool live = plan.published && !plan.ended && !plan.sold && *plan.published < today &&
+                      (!plan.repriced || *plan.repriced < today);
+    if (!live) continue;
+    ++sold_today;
+    plan.sold = today + (now - today) * sold_today / 4;
+    plan.sale.sold_price = plan.repriced ? plan.new_price : plan.listing.price;
+    plan.sale.sold_to = kBuyers[sold_today];
+  }
   // References number each day's listings in the order they were created.
   std::stable_sort(plans.begin(), plans.end(), [](const Plan& a, const Plan& b) { return a.created < b.created; });
 
