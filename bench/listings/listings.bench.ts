@@ -19,7 +19,12 @@ const LOADS = Number(process.env.BENCH_LOADS ?? 5);
 
 declare global {
   interface Window {
-    __bench: { firstList?: { committed: number; painted: number }; keystrokes: number[] };
+    __bench: {
+      firstList?: { committed: number; painted: number };
+      read?: number;
+      parsed?: { start: number; end: number };
+      keystrokes: number[];
+    };
   }
 }
 
@@ -30,6 +35,21 @@ declare global {
  */
 function instrument() {
   window.__bench = { keystrokes: [] };
+  // When the service client has the whole answer as text, and how long it
+  // takes to parse it: the part of the first list that is not drawing.
+  const text = Response.prototype.text;
+  Response.prototype.text = async function (this: Response) {
+    const body = await text.call(this);
+    if (body.length > 100_000) window.__bench.read = performance.now();
+    return body;
+  };
+  const parse = JSON.parse;
+  JSON.parse = function (body: string, reviver?: (key: string, value: unknown) => unknown) {
+    const start = performance.now();
+    const value = parse(body, reviver);
+    if (body.length > 100_000) window.__bench.parsed = { start, end: performance.now() };
+    return value;
+  };
   const afterNextPaint = (done: () => void) => requestAnimationFrame(() => setTimeout(done, 0));
   const watch = new MutationObserver(() => {
     if (!document.querySelector("[data-slot=listing-card]")) return;
@@ -70,12 +90,16 @@ async function firstList(page: Page) {
       .getEntriesByType("resource")
       .find((entry) => new URL(entry.name).pathname === "/api/listings") as PerformanceResourceTiming;
     const { committed, painted } = window.__bench.firstList!;
+    const { read, parsed } = window.__bench;
     return {
       answerBytes: load.encodedBodySize,
-      answerArrived: load.responseEnd,
-      // From the last byte of the answer to the painted list: parsing, the
-      // search index, the counts and the first render.
+      // From the last byte of the answer to the painted list.
       answerToPaint: painted - load.responseEnd,
+      // Its parts: reading the body as text, parsing it, and the screen's own
+      // work (counts, first render) up to the painted frame.
+      bodyRead: read! - load.responseEnd,
+      parse: parsed!.end - parsed!.start,
+      parsedToPaint: painted - parsed!.end,
       navigationToPaint: painted,
       commitToPaint: painted - committed,
     };
@@ -130,6 +154,9 @@ test(`Listings screen with ${LISTINGS} listings`, async ({ browser }) => {
       answerBytes: loads[0].answerBytes,
       firstList: {
         answerToPaint: stats(loads.map((load) => load.answerToPaint)),
+        bodyRead: stats(loads.map((load) => load.bodyRead)),
+        parse: stats(loads.map((load) => load.parse)),
+        parsedToPaint: stats(loads.map((load) => load.parsedToPaint)),
         navigationToPaint: stats(loads.map((load) => load.navigationToPaint)),
         commitToPaint: stats(loads.map((load) => load.commitToPaint)),
       },

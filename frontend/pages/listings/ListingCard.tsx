@@ -58,21 +58,27 @@ function ListingCardBody({ className, ...rest }: ComponentProps<typeof TiltCardB
 }
 
 export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: ListingItemProps) {
+  const active = listing.status === "ACTIVE";
+  // A search refills the cards in place, and mounting a beam measures the
+  // page's layout: once a card has had a beam, it keeps it and only hides it
+  // while its listing is not active.
+  const [beamMounted, setBeamMounted] = useState(active);
+  if (active && !beamMounted) setBeamMounted(true);
   return (
     <TiltCard containerClassName="py-2" className="w-full">
       <ListingCardBody
         data-slot="listing-card"
         className="relative flex w-full items-start gap-4 rounded-xl border border-border bg-bg-card p-4 transition-all hover:border-border-hover"
       >
-        {/* Kept mounted and only hidden for other statuses: a search refills the
-            cards in place, and mounting a beam measures the page's layout. */}
-        <BorderBeam
-          size={100}
-          duration={10}
-          colorFrom={marketplaceColor(listing.marketplace)}
-          colorTo="#F1C40F"
-          className={listing.status === "ACTIVE" ? undefined : "hidden"}
-        />
+        {beamMounted && (
+          <BorderBeam
+            size={100}
+            duration={10}
+            colorFrom={marketplaceColor(listing.marketplace)}
+            colorTo="#F1C40F"
+            className={active ? undefined : "hidden"}
+          />
+        )}
         <TiltCardLayer translateZ={20} className="shrink-0">
           <ListingPicture listing={listing} size="card" />
         </TiltCardLayer>

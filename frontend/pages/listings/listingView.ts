@@ -54,18 +54,25 @@ const REMEMBERED_SEARCHES = 32;
  *
  * A seller may hold thousands of listings and the list narrows on every
  * keystroke, so the work is kept off the keystroke where it can be: titles
- * and PWIDs are lower-cased once per list; a longer text only looks through
+ * and PWIDs are lower-cased once per list, on its first search; a longer text only looks through
  * what a shorter text it contains already found (anything that contains
  * "sony" contains "son"); and recent answers are kept for the way back.
  */
 export function createListingSearch(listings: readonly Listing[]): (searchText: string) => readonly Listing[] {
-  const titles = listings.map((listing) => listingTitle(listing).toLowerCase());
-  const pwids = listings.map((listing) => listingPwid(listing).toLowerCase());
-  const all = listings.map((_, index) => index);
+  // Built on the first search, not when the list arrives: the first list on
+  // screen needs none of it.
+  let titles: string[] = [];
+  let pwids: string[] = [];
+  let all: number[] = [];
   const found = new Map<string, { indexes: number[]; listings: readonly Listing[] }>();
 
   return (searchText) => {
     if (searchText === "") return listings;
+    if (all.length !== listings.length) {
+      titles = listings.map((listing) => listingTitle(listing).toLowerCase());
+      pwids = listings.map((listing) => listingPwid(listing).toLowerCase());
+      all = listings.map((_, index) => index);
+    }
     const needle = searchText.toLowerCase();
     const known = found.get(needle);
     if (known) return known.listings;
