@@ -211,6 +211,39 @@ TEST(BadInput, EachIsRefusedWithItsStatusAndMessageAndChangesNothing) {
   EXPECT_EQ(service.store().integrity_check(), "ok");
 }
 
+// A store that fails underneath (a damaged or tampered database): the caller
+// gets a plain 500, the details go to the log only.
+TEST(BadInput, StoreFailuresAnswer500WithoutDetails) {
+  const struct {
+    const char* sabotage;
+    const char* path;
+    const char* detail;  // what the log says and the answer must not
+  } cases[] = {
+      {"DROP TABLE listing_totals", "/stats", "no such table"},
+      {"UPDATE listings SET marketplace = 'EBAY2'", "/listings", "EBAY2"},
+      {"DROP TABLE templates", "/templates", "no such table"},
+      {"DROP TABLE daily_sales", "/stats/revenue", "no such table"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sabotage);
+    TempDir dir;
+    const std::string path = dir.path() + "/listings.db";
+    SqliteStore store(path, 1);
+    Api api(store, [] { return kDefaultNow; });
+    ASSERT_EQ(api.handle({"POST", "/listings", {}, listing_with("title", "\"Kept\"")}).status, 201);
+    {
+      sqlite::Connection saboteur(path);
+      saboteur.execute(c.sabotage);
+    }
+    testing::internal::CaptureStderr();
+    const ApiResponse response = api.handle({"GET", c.path, {}, ""});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(response.serialised(), R"({"message":"Internal error"})");
+    EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+  }
+}
+
 TEST(BadInput, QuotesAndSqlTextAreStoredVerbatim) {
   Service service;
   const std::vector<std::string> titles = {
