@@ -218,6 +218,20 @@ describe("listing actions", () => {
     expect(tiles()).toEqual({ Total: 3, Active: 2, Drafts: 1, Sold: 0, Ended: 0 });
   });
 
+  it("lets a deleted row leave the table", async () => {
+    fakeService((call) => (call.method === "DELETE" ? json({}) : json(served)));
+    const user = await showPage();
+    await user.click(screen.getByRole("button", { name: "Table" }));
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    const row = screen.getByText("Samsung Galaxy Watch 6 Classic 47mm").closest("tr")!;
+    await user.click(within(row).getByRole("button", { name: "Listing actions" }));
+    await user.click(within(screen.getByRole("menu")).getByText("Delete"));
+
+    await waitFor(() => expect(tiles().Total).toBe(3));
+    await waitFor(() => expect(screen.queryByText("Samsung Galaxy Watch 6 Classic 47mm")).toBeNull(), { timeout: 3000 });
+    expect(screen.getAllByRole("row")).toHaveLength(4);
+  });
+
   it("keeps the listing when the service refuses the deletion", async () => {
     fakeService((call) => (call.method === "DELETE" ? json({ message: "Listing is locked" }, 409) : json(served)));
     const user = await showPage();
