@@ -215,7 +215,10 @@ Plan plan_listing(Random& random, int index, Millis now) {
   std::snprintf(pwid, sizeof pwid, "PWID%09d", index + 1);
   l.pwid = pwid;
   if (random.chance(0.7)) {
-    l.internal_pallet_id = "P" + std::to_string(1 + random.below(40)) + random.pick(kPalletSources);
+    std::string pallet = "P";
+    pallet += std::to_string(1 + random.below(40));
+    pallet += random.pick(kPalletSources);
+    l.internal_pallet_id = pallet;
   }
   l.marketplace = marketplace;
   l.condition = condition;
