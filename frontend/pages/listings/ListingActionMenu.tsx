@@ -1,11 +1,11 @@
-import { useRef, useState, type ComponentType, type MouseEvent, type ReactNode } from "react";
+import { useRef, useState, type ComponentType, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { AnimatePresence, motion } from "motion/react";
 import { DollarSign, EllipsisVertical, ExternalLink, Eye, SquarePen, Trash2, type LucideProps } from "lucide-react";
 import { marketplaceLabel, type Listing } from "../../api/records";
 import { cn } from "../../ui/cn";
 import { useAnchoredPopup } from "./anchoredPopup";
-import { openWebAddress, webAddress } from "./externalUrl";
+import { webAddress } from "./externalUrl";
 
 export type ListingActionMenuProps = {
   listing: Listing;
@@ -45,11 +45,10 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
     setOpen(false);
   };
 
-  const openOutside = (event: MouseEvent<HTMLAnchorElement>) => {
-    event.preventDefault();
-    if (href) openWebAddress(href);
-    setOpen(false);
-  };
+  // The link itself opens the page, as a new window without opener or
+  // referrer: a browser gives it a tab, the desktop shell hands it to the
+  // system browser. The menu closes once the click has been handled.
+  const closeAfterOpening = () => setTimeout(() => setOpen(false), 0);
 
   const popup = (
     <motion.div
@@ -74,7 +73,7 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
           target="_blank"
           rel="noopener noreferrer"
           className={cn(ENTRY, "text-text-primary")}
-          onClick={openOutside}
+          onClick={closeAfterOpening}
         >
           <EntryContent icon={ExternalLink}>View on {marketplaceLabel(listing.marketplace)}</EntryContent>
         </a>

@@ -314,13 +314,13 @@ describe("the action menu", () => {
   it("opens the marketplace page outside the app and logs View and Edit", async () => {
     fakeService(listingsAnswer(served));
     const user = await showPage();
-    const open = vi.spyOn(window, "open").mockReturnValue(null);
     const info = vi.spyOn(console, "info").mockImplementation(() => {});
 
     const link = within(await openMenu(user, served[1].title)).getByRole("menuitem", { name: "View on Mercari" });
+    expect(link).toHaveAttribute("href", "https://www.mercari.com/us/item/m1");
+    expect(link).toHaveAttribute("target", "_blank");
     expect(link).toHaveAttribute("rel", "noopener noreferrer");
     await user.click(link);
-    expect(open).toHaveBeenCalledWith("https://www.mercari.com/us/item/m1", "_blank", "noopener,noreferrer");
     await waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
 
     await user.click(within(await openMenu(user, served[1].title)).getByText("View Details"));

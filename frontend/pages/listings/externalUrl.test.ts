@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
-import { openWebAddress, webAddress } from "./externalUrl";
+import { describe, expect, it } from "vitest";
+import { webAddress } from "./externalUrl";
 
 describe("which marketplace addresses are offered", () => {
   it.each([
@@ -19,15 +19,5 @@ describe("which marketplace addresses are offered", () => {
     [42, null],
   ])("%j gives %j", (url, expected) => {
     expect(webAddress(url)).toBe(expected);
-  });
-});
-
-describe("opening an address", () => {
-  afterEach(() => vi.restoreAllMocks());
-
-  it("opens a new tab without opener or referrer in a browser", () => {
-    const open = vi.spyOn(window, "open").mockReturnValue(null);
-    openWebAddress("https://example.com/");
-    expect(open).toHaveBeenCalledWith("https://example.com/", "_blank", "noopener,noreferrer");
   });
 });

@@ -1,5 +1,3 @@
-import { isDesktopShell } from "../../api/client";
-
 /**
  * The address to offer under "View on", or null when there is none we are
  * willing to open. Only web pages qualify: a javascript:, file: or custom
@@ -16,13 +14,3 @@ export function webAddress(externalUrl: unknown): string | null {
   return parsed.protocol === "http:" || parsed.protocol === "https:" ? parsed.href : null;
 }
 
-/**
- * Opens a marketplace page outside the app. The desktop shell hands every
- * new-window request to the system browser, so a plain window.open is enough
- * there; in a browser the page gets a new tab that knows neither its opener
- * nor the referrer.
- */
-export function openWebAddress(href: string) {
-  if (isDesktopShell) window.open(href, "_blank");
-  else window.open(href, "_blank", "noopener,noreferrer");
-}

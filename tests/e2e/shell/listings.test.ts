@@ -20,7 +20,8 @@ test.afterAll(async () => {
 });
 
 test.beforeEach(async () => {
-  shell = await startShell();
+  // The shell writes its hand-overs to the system browser at information level.
+  shell = await startShell({ env: { G_MESSAGES_DEBUG: "parcelwise" } });
 });
 test.afterEach(async ({}, testInfo) => {
   if (testInfo.status !== testInfo.expectedStatus) {
@@ -39,7 +40,7 @@ async function serviceCall(path: string, method = "GET", body?: unknown): Promis
 }
 
 /** A listing of this test's own, published when `active`. */
-async function createListing(active: boolean): Promise<Listing> {
+async function createListing(active: boolean, externalUrl?: string): Promise<Listing> {
   serial += 1;
   const tag = `${process.pid}s${serial}`;
   const response = await serviceCall("/listings", "POST", {
@@ -48,6 +49,7 @@ async function createListing(active: boolean): Promise<Listing> {
     marketplace: "EBAY",
     condition: "GOOD",
     price: 249,
+    ...(externalUrl ? { externalUrl } : {}),
   });
   expect(response.status).toBe(201);
   const listing = (await response.json()) as Listing;
@@ -113,4 +115,14 @@ test("marking a listing sold takes the price typed into the shell's prompt", asy
   await shell.waitFor("return document.querySelector('[data-slot=status-badge]')?.textContent === 'Sold';");
   const stored = (await (await serviceCall(`/listings/${listing.id}`)).json()) as { status: string; soldPrice: number };
   expect(stored).toMatchObject({ status: "SOLD", soldPrice: 230.5 });
+});
+
+test("View on hands the marketplace page to the system browser", async () => {
+  // Under automation the shell only logs the hand-over, so nothing leaves this machine.
+  const listing = await createListing(false, "https://www.ebay.com/itm/123456789012");
+  await showOnly(listing);
+  await choose("View on eBay");
+  await expect.poll(() => shell.log()).toContain("Opening in the system browser: https://www.ebay.com/itm/123456789012");
+  expect(await shell.currentUrl()).toBe("pwise://app/listings");
+  await shell.waitFor("return !document.querySelector('[role=menu]');");
 });
