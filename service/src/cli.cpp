@@ -133,8 +133,10 @@ int run(int argc, char** argv) {
     namespace fs = std::filesystem;
     if (cl.db.empty()) {
       cl.db = default_database_path();
-      fs::create_directories(fs::path(cl.db).parent_path());
-      fs::permissions(fs::path(cl.db).parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+      // The seller's data: a new folder for it is private to its owner.
+      if (fs::create_directories(fs::path(cl.db).parent_path())) {
+        fs::permissions(fs::path(cl.db).parent_path(), fs::perms::owner_all, fs::perm_options::replace);
+      }
     }
     if (cl.server.dist_dir) {
       if (!fs::is_directory(*cl.server.dist_dir)) {
@@ -146,6 +148,7 @@ int run(int argc, char** argv) {
     }
 
     SqliteStore store(cl.db, cl.server.threads);
+    if (cl.db != ":memory:") log_line("store: " + cl.db);
     if (cl.seed_demo) {
       const int count = cl.demo_listings > 0 ? cl.demo_listings : kDemoListings;
       if (seed_demo(store, system_clock()(), count))
