@@ -147,8 +147,8 @@ struct HttpServer::Impl {
     const auto below = api_path(req.path);
     if (below) {
       // httplib 0.11 answers 400 to a POST or PATCH that has neither
-      // Content-Length nor Transfer-Encoding, although HTTP/1.1 says such a
-      // request simply has no body (curl -X POST sends one). Say so
+      // Content-Length nor Transfer-Encoding (as `curl -X POST` sends it),
+      // although HTTP/1.1 says such a request simply has no body. Say so
       // explicitly; drop this once httplib reads such requests itself.
       if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
         const_cast<httplib::Request&>(req).set_header("Content-Length", "0");

@@ -1,9 +1,10 @@
 #include "records.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <set>
+#include <span>
 
 #include "errors.h"
 
