@@ -44,7 +44,8 @@ export function useListingsScreen() {
         dispatch({ type: "loadEnded", load, listings: freshSampleListings(), samples: true });
       },
     );
-    // An answer after the screen was left is dropped by React with the reducer.
+    // No clean-up: an answer that arrives after the screen was left goes to a
+    // reducer that no longer exists, and React drops it.
   }, [marketplace, status, refreshCount]);
 
   const search = useMemo(() => createListingSearch(state.listings), [state.listings]);
