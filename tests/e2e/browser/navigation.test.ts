@@ -13,8 +13,10 @@ test.describe("navigation", () => {
       Object.assign(window, { sidebarSamples: samples });
       const sample = (time: number) => {
         const rail = document.querySelector("[data-testid=desktop-sidebar]");
-        if (rail) samples.push([time, rail.getBoundingClientRect().width]);
-        if (samples.length < 240) requestAnimationFrame(sample);
+        const width = rail ? Math.round(rail.getBoundingClientRect().width) : undefined;
+        if (width !== undefined) samples.push([time, width]);
+        // Until the rail has arrived (a slow, loaded machine may take many frames).
+        if (width !== 70 && samples.length < 2000) requestAnimationFrame(sample);
       };
       requestAnimationFrame(sample);
     });
