@@ -1,5 +1,5 @@
-import { describe, expect, it, vi } from "vitest";
-import { fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { TiltCard, TiltCardBody, TiltCardLayer, layerTransform, tiltAngles, useMouseEnter } from "./TiltCard";
 
 describe("tiltAngles", () => {
@@ -25,6 +25,8 @@ describe("layerTransform", () => {
 });
 
 describe("TiltCard", () => {
+  afterEach(() => vi.useRealTimers());
+
   function setup() {
     const renders = vi.fn();
     function Content() {
@@ -47,7 +49,7 @@ describe("TiltCard", () => {
 
   it("tilts under the pointer without re-rendering its content, and goes flat on leaving", () => {
     const { card, layer, renders } = setup();
-    expect(layer.style.transform).toContain("translateZ(0px)");
+    expect(layer.style.transform).toBe("");
 
     fireEvent.mouseEnter(card);
     expect(layer.style.transform).toContain("translateZ(30px)");
@@ -62,6 +64,38 @@ describe("TiltCard", () => {
     fireEvent.mouseLeave(card);
     expect(card.style.transform).toBe("rotateY(0deg) rotateX(0deg)");
     expect(layer.style.transform).toContain("translateZ(0px)");
+  });
+
+  it("writes no layer transform at rest, keeping the zero one while the layer sinks back", () => {
+    vi.useFakeTimers();
+    const { card, layer } = setup();
+    const settle = (ms: number) => act(() => vi.advanceTimersByTime(ms));
+
+    fireEvent.mouseEnter(card);
+    fireEvent.mouseLeave(card);
+    expect(layer.style.transform).toContain("translateZ(0px)");
+    settle(150);
+    // Back in before it settled, then out again: the wait starts over.
+    fireEvent.mouseEnter(card);
+    expect(layer.style.transform).toContain("translateZ(30px)");
+    fireEvent.mouseLeave(card);
+    settle(150);
+    expect(layer.style.transform).toContain("translateZ(0px)");
+    settle(50);
+    expect(layer.style.transform).toBe("");
+    expect(layer.getAttribute("style") ?? "").not.toContain("transform");
+
+    // Hovering for longer than the transition never drops the lift.
+    fireEvent.mouseEnter(card);
+    settle(1000);
+    expect(layer.style.transform).toContain("translateZ(30px)");
+  });
+
+  it("keeps the layers, not their children, in the card's 3D space", () => {
+    const { layer } = setup();
+    const body = layer.parentElement!;
+    expect(body).toHaveClass("[transform-style:preserve-3d]");
+    expect(body.className).not.toContain("[&>*]");
   });
 
   it("carries its transforms as 200 ms linear transitions", () => {

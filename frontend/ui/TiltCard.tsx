@@ -1,6 +1,7 @@
 import {
   createContext,
   useContext,
+  useEffect,
   useRef,
   useState,
   type ComponentProps,
@@ -101,8 +102,13 @@ export function TiltCard({ children, containerClassName, className }: TiltCardPr
   );
 }
 
+/**
+ * Keeps its layers in the card's 3D space. The layers themselves stay flat: giving
+ * their children (buttons that scale under the pointer) a 3D context of their own
+ * puts them in the layer's plane, and Chromium then hands some clicks to the layer.
+ */
 export function TiltCardBody({ className, ...rest }: ComponentProps<"div">) {
-  return <div className={cn("[transform-style:preserve-3d] [&>*]:[transform-style:preserve-3d]", className)} {...rest} />;
+  return <div className={cn("[transform-style:preserve-3d]", className)} {...rest} />;
 }
 
 export type TiltCardLayerProps = ComponentProps<"div"> & {
@@ -126,6 +132,25 @@ export function layerTransform(
   );
 }
 
+/** How long a layer takes to sink back after the pointer leaves (its transition). */
+const SETTLE_MS = 200;
+
+/**
+ * False while the card is hovered and for SETTLE_MS after the pointer leaves;
+ * true once the layer has sunk back flat. A pointer that comes back in the
+ * meantime starts the wait over on its next exit.
+ */
+function useSettled(hovered: boolean): boolean {
+  const [settled, setSettled] = useState(true);
+  if (hovered && settled) setSettled(false);
+  useEffect(() => {
+    if (hovered || settled) return;
+    const timer = setTimeout(() => setSettled(true), SETTLE_MS);
+    return () => clearTimeout(timer);
+  }, [hovered, settled]);
+  return settled;
+}
+
 export function TiltCardLayer({
   translateX,
   translateY,
@@ -138,11 +163,17 @@ export function TiltCardLayer({
   ...rest
 }: TiltCardLayerProps) {
   const [hovered] = useMouseEnter();
-  const transform = layerTransform(hovered, { translateX, translateY, translateZ, rotateX, rotateY, rotateZ });
+  const settled = useSettled(hovered);
+  // A layer at rest writes no transform at all: even a zero one costs a
+  // compositing layer per card. The zero transform is kept while the layer
+  // eases back, so the transition has somewhere to go.
+  const transform = settled
+    ? undefined
+    : layerTransform(hovered, { translateX, translateY, translateZ, rotateX, rotateY, rotateZ });
   return (
     <div
       className={cn("w-fit transition duration-200 ease-linear", className)}
-      style={{ ...style, transform }}
+      style={transform === undefined ? style : { ...style, transform }}
       {...rest}
     />
   );
