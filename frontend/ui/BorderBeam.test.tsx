@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { render } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, render } from "@testing-library/react";
 import { BorderBeam, beamPath } from "./BorderBeam";
 
 describe("beamPath", () => {
@@ -44,5 +44,60 @@ describe("BorderBeam", () => {
     const overlay = container.firstElementChild as HTMLElement;
     expect(overlay).toHaveClass("pointer-events-none", "absolute", "inset-0", "rounded-[inherit]", "opacity-80");
     expect(overlay.style.borderWidth).toBe("1.5px");
+  });
+});
+
+describe("BorderBeam's path", () => {
+  type Report = { width: number; height: number };
+  const observers: FakeObserver[] = [];
+  class FakeObserver {
+    target: Element | undefined;
+    disconnected = false;
+    constructor(private readonly callback: (entries: unknown[]) => void) {
+      observers.push(this);
+    }
+    observe(target: Element) {
+      this.target = target;
+    }
+    unobserve() {}
+    disconnect() {
+      this.disconnected = true;
+    }
+    report({ width, height }: Report, borderBox = true) {
+      const entry = {
+        target: this.target,
+        contentRect: { width: width - 3, height: height - 3 },
+        borderBoxSize: borderBox ? [{ inlineSize: width, blockSize: height }] : undefined,
+      };
+      act(() => this.callback([entry]));
+    }
+  }
+
+  afterEach(() => {
+    observers.length = 0;
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it("is traced from the observer's reports, never from a forced layout", () => {
+    vi.stubGlobal("ResizeObserver", FakeObserver);
+    const offsetReads = vi.spyOn(HTMLElement.prototype, "offsetWidth", "get");
+    const { container, unmount } = render(<BorderBeam size={60} />);
+    const beam = container.querySelector(".animate-border-beam") as HTMLElement;
+    const [observer] = observers;
+    expect(observer.target).toBe(container.firstElementChild);
+
+    // The first report gives the initial size; a later one retraces.
+    observer.report({ width: 400, height: 100 });
+    expect(beam.style.offsetPath).toBe(`path("${beamPath(400, 100, 60)}")`);
+    observer.report({ width: 300, height: 200 });
+    expect(beam.style.offsetPath).toBe(`path("${beamPath(300, 200, 60)}")`);
+    // Without a border-box size the 1.5 px border on each side is added back.
+    observer.report({ width: 500, height: 120 }, false);
+    expect(beam.style.offsetPath).toBe(`path("${beamPath(500, 120, 60)}")`);
+
+    expect(offsetReads).not.toHaveBeenCalled();
+    unmount();
+    expect(observer.disconnected).toBe(true);
   });
 });

@@ -61,19 +61,25 @@ export function BorderBeam({
   const overlayRef = useRef<HTMLDivElement>(null);
   const beamRef = useRef<HTMLDivElement>(null);
 
+  // The path follows the overlay's border box. Its size comes from the resize
+  // observer alone (its first report gives the initial size): reading offsetWidth
+  // on mount would force a layout of the whole page for every beam. Observing
+  // from a layout effect still gets that first report before the first paint.
   useLayoutEffect(() => {
     const overlay = overlayRef.current;
     const beam = beamRef.current;
-    if (!overlay || !beam) return;
-    const trace = () => {
-      beam.style.offsetPath = `path("${beamPath(overlay.offsetWidth, overlay.offsetHeight, size)}")`;
-    };
-    trace();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(trace);
-    observer.observe(overlay);
+    if (!overlay || !beam || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver((entries) => {
+      const entry = entries[entries.length - 1];
+      if (!entry) return;
+      const box = entry.borderBoxSize?.[0];
+      const width = box ? box.inlineSize : entry.contentRect.width + 2 * borderWidth;
+      const height = box ? box.blockSize : entry.contentRect.height + 2 * borderWidth;
+      beam.style.offsetPath = `path("${beamPath(width, height, size)}")`;
+    });
+    observer.observe(overlay, { box: "border-box" });
     return () => observer.disconnect();
-  }, [size]);
+  }, [size, borderWidth]);
 
   const overlayStyle: CSSProperties = {
     borderWidth: `${borderWidth}px`,
