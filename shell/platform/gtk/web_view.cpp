@@ -44,10 +44,14 @@ void open_in_system_browser(WebKitWebView* view, const char* uri) {
   }
 }
 
+const char* request_uri(WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  return uri ? uri : "";
+}
+
 const char* request_uri(WebKitPolicyDecision* decision) {
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  return request_uri(
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
@@ -74,8 +78,12 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
-// Never a second web view: new windows are decided in on_decide_policy.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+// Links with a target reach on_decide_policy; window.open() from the page
+// comes here instead. Both take the same way out, and never a second web view.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+  open_in_system_browser(view, request_uri(action));
+  return nullptr;
+}
 
 void on_close(WebKitWebView*, gpointer data) { static_cast<ViewState*>(data)->on_close(); }
 

@@ -185,6 +185,41 @@ test.describe("the shell window", () => {
     expect(await shell.currentUrl()).toBe("pwise://app/");
   });
 
+  test("hands window.open to the system browser only for web addresses", async () => {
+    await shell.navigate("/");
+    // From a click, as a user would: scripts may not open windows unasked.
+    await shell.execute(`
+      const targets = [
+        ["web", "https://example.invalid/opened/1"],
+        ["script", "javascript:document.title='opened'"],
+        ["file", "file:///etc/hostname"],
+      ];
+      targets.forEach(([id, href], row) => {
+        const button = document.createElement("button");
+        Object.assign(button, { id, textContent: id });
+        Object.assign(button.style, { position: "fixed", top: 10 + row * 30 + "px", left: "400px", zIndex: 99 });
+        button.addEventListener("click", () => { window.__opened = window.open(href); });
+        document.body.appendChild(button);
+      });`);
+
+    await shell.click(await shell.find("#web"));
+    await expect.poll(() => shell.log()).toContain("Opening in the system browser: https://example.invalid/opened/1");
+    expect(await shell.execute("return window.__opened")).toBeNull();
+
+    const handOvers = () => shell.log().split("Opening in the system browser:").length - 1;
+    const handedOver = handOvers();
+    // Clicks are handled in order: once the file: address is refused, the
+    // javascript: click before it has had its turn too.
+    await shell.click(await shell.find("#script"));
+    await shell.click(await shell.find("#file"));
+    await expect.poll(() => shell.log()).toContain("Refused to open a new window for file:///etc/hostname");
+    expect(handOvers()).toBe(handedOver);
+    // One window.open, one browser window.
+    expect(shell.log().split("Opening in the system browser: https://example.invalid/opened/1").length - 1).toBe(1);
+    expect(await shell.execute("return document.title")).not.toBe("opened");
+    expect(await shell.currentUrl()).toBe("pwise://app/");
+  });
+
   test("answers confirm and prompt through the page's dialogs", async () => {
     await shell.navigate("/");
     async function ask(call: string, answer: (message: string) => Promise<void>) {
