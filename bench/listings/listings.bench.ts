@@ -11,11 +11,13 @@ import { startService } from "../../tests/e2e/support/service";
 //
 //   PW_BUILD_DIR=... PW_DIST_DIR=... npx playwright test -c bench/listings/playwright.config.ts
 //
-// Figures go to standard output and to build-listings/bench/results.json.
+// Figures go to standard output and to $BENCH_OUT_DIR/results.json (default
+// build-listings/bench).
 
 const LISTINGS = Number(process.env.BENCH_LISTINGS ?? 10_000);
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
 const LOADS = Number(process.env.BENCH_LOADS ?? 5);
+const OUT_DIR = path.resolve(repoRoot, process.env.BENCH_OUT_DIR ?? "build-listings/bench");
 
 declare global {
   interface Window {
@@ -164,9 +166,8 @@ test(`Listings screen with ${LISTINGS} listings`, async ({ browser }) => {
       loadAverage: loadavg().map((value) => Math.round(value * 10) / 10),
     };
     console.log(JSON.stringify(results, null, 2));
-    const folder = path.join(repoRoot, "build-listings", "bench");
-    mkdirSync(folder, { recursive: true });
-    writeFileSync(path.join(folder, "results.json"), JSON.stringify(results, null, 2));
+    mkdirSync(OUT_DIR, { recursive: true });
+    writeFileSync(path.join(OUT_DIR, "results.json"), JSON.stringify(results, null, 2));
     await context.close();
   } finally {
     await service.stop();

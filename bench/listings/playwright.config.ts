@@ -4,7 +4,7 @@ import { defineConfig } from "@playwright/test";
 export default defineConfig({
   testDir: ".",
   testMatch: "*.bench.ts",
-  outputDir: "../../build-listings/bench/output",
+  outputDir: process.env.BENCH_OUT_DIR ? `${process.env.BENCH_OUT_DIR}/output` : "../../build-listings/bench/output",
   timeout: 600_000,
   workers: 1,
   reporter: [["list"]],

@@ -33,6 +33,20 @@ function EntryContent({ icon: Icon, children }: { icon: ComponentType<LucideProp
  */
 export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSold }: ListingActionMenuProps) {
   const [open, setOpen] = useState(false);
+  // A search refills cards in place, so one menu serves one listing after
+  // another. Moving to another listing closes it at once, without the fade
+  // (which would show the new listing's entries on the old one's menu).
+  const [shownFor, setShownFor] = useState(listing.id);
+  // The pop-up's machinery is mounted on the first opening and kept for the
+  // fade-out: most menus are never opened, and a keystroke should not build
+  // one for every card drawn.
+  const [everOpened, setEverOpened] = useState(false);
+  if (shownFor !== listing.id) {
+    setShownFor(listing.id);
+    setOpen(false);
+    setEverOpened(false);
+  }
+  if (open && !everOpened) setEverOpened(true);
   const buttonRef = useRef<HTMLButtonElement>(null);
   const popupRef = useRef<HTMLDivElement>(null);
   useAnchoredPopup(open, buttonRef, popupRef);
@@ -103,7 +117,7 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
         <EllipsisVertical className="size-4 text-text-secondary" aria-hidden="true" />
       </button>
       {/* Drawn at the end of the document, above the card's lifted layers and outside the table's clipping box. */}
-      {createPortal(<AnimatePresence>{open && popup}</AnimatePresence>, document.body)}
+      {(open || everOpened) && createPortal(<AnimatePresence>{open && popup}</AnimatePresence>, document.body)}
     </div>
   );
 }

@@ -101,7 +101,7 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: L
             <span>{formatCount(viewCount(listing))}</span>
           </div>
         </TiltCardLayer>
-        <ListingActionMenu key={listing.id} listing={listing} onView={onView} onEdit={onEdit} onDelete={onDelete} onMarkSold={onMarkSold} />
+        <ListingActionMenu listing={listing} onView={onView} onEdit={onEdit} onDelete={onDelete} onMarkSold={onMarkSold} />
       </ListingCardBody>
     </TiltCard>
   );

@@ -40,8 +40,8 @@ export function ListingCardGrid({ listings, actions }: { listings: readonly List
         >
           {/* Cards are keyed by their place in the row, not by listing: a keystroke
               in the search then refills the cards already drawn instead of
-              building new ones. Each card's menu is keyed by its listing, so a
-              listing that leaves its place never hands on an open menu. */}
+              building new ones. A menu closes when its card takes another
+              listing, so an open menu never passes to a different listing. */}
           {listings.slice(row.index * columns, (row.index + 1) * columns).map((listing, column) => (
             <GridCard key={column} listing={listing} actions={actions} />
           ))}

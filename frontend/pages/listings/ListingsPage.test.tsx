@@ -311,6 +311,26 @@ describe("the action menu", () => {
     expect(screen.getAllByRole("menu")).toHaveLength(3);
   });
 
+  it("closes at once when a search hands its card to another listing", async () => {
+    fakeService(listingsAnswer(served));
+    const user = await showPage();
+    const first = card(served[0].title);
+    await openMenu(user, served[0].title);
+
+    await user.type(screen.getByRole("textbox", { name: "Search listings" }), "Samsung");
+    // The same card now shows the next listing, with its menu closed and no
+    // trace of the earlier listing's entries.
+    expect(card(served[1].title)).toBe(first);
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(within(first).getByRole("button", { name: "Listing actions" })).toHaveAttribute("aria-expanded", "false");
+    expect(within(await openMenu(user, served[1].title)).getAllByRole("menuitem").map((entry) => entry.textContent)).toEqual([
+      "View Details",
+      "Edit Listing",
+      "View on Mercari",
+      "Delete",
+    ]);
+  });
+
   it("opens the marketplace page outside the app and logs View and Edit", async () => {
     fakeService(listingsAnswer(served));
     const user = await showPage();

@@ -92,8 +92,12 @@ describe("searching while typing", () => {
   const plain = (text: string) =>
     many.filter((l) => l.title.toLowerCase().includes(text.toLowerCase()) || l.pwid.toLowerCase().includes(text.toLowerCase()));
 
-  it("gives the same answers whatever was typed before", () => {
+  it.each([
+    ["searched straight away", false],
+    ["prepared once the list is shown", true],
+  ])("gives the same answers whatever was typed before (%s)", (_, prepared) => {
     const search = createListingSearch(many);
+    if (prepared) search.prepare();
     const typed = ["s", "so", "son", "sony", "son", "so", "s", "", "ony", "sony", "SONY T", "n", "PWID1", "pwid12", "wid1", "y"];
     for (const text of typed) expect(ids(search(text)), text).toEqual(ids(plain(text)));
   });

@@ -47,6 +47,9 @@ export function listingPwid(listing: Listing): string {
 /** How many recent search results one list keeps, so that Backspace finds its answer ready. */
 const REMEMBERED_SEARCHES = 32;
 
+/** The search over one list of listings; `prepare` does its per-list work ahead of the first search. */
+export type ListingSearch = ((searchText: string) => readonly Listing[]) & { prepare: () => void };
+
 /**
  * Builds the search over one list of listings. The returned function keeps
  * the listings' order, uses the search text exactly as typed (no trimming)
@@ -54,30 +57,33 @@ const REMEMBERED_SEARCHES = 32;
  *
  * A seller may hold thousands of listings and the list narrows on every
  * keystroke, so the work is kept off the keystroke where it can be: titles
- * and PWIDs are lower-cased once per list, on its first search; a longer text only looks through
- * what a shorter text it contains already found (anything that contains
- * "sony" contains "son"); and recent answers are kept for the way back.
+ * and PWIDs are lower-cased once per list (by `prepare`, which the screen
+ * calls once the list is on screen, or else on the first search); a longer
+ * text only looks through what a shorter text it contains already found
+ * (anything that contains "sony" contains "son"); and recent answers are
+ * kept for the way back.
  */
-export function createListingSearch(listings: readonly Listing[]): (searchText: string) => readonly Listing[] {
-  // Built on the first search, not when the list arrives: the first list on
-  // screen needs none of it.
+export function createListingSearch(listings: readonly Listing[]): ListingSearch {
   let titles: string[] = [];
   let pwids: string[] = [];
-  let all: number[] = [];
+  let all: number[] | null = null;
   const found = new Map<string, { indexes: number[]; listings: readonly Listing[] }>();
 
-  return (searchText) => {
+  const prepare = () => {
+    if (all) return;
+    titles = listings.map((listing) => listingTitle(listing).toLowerCase());
+    pwids = listings.map((listing) => listingPwid(listing).toLowerCase());
+    all = listings.map((_, index) => index);
+  };
+
+  const search = (searchText: string): readonly Listing[] => {
     if (searchText === "") return listings;
-    if (all.length !== listings.length) {
-      titles = listings.map((listing) => listingTitle(listing).toLowerCase());
-      pwids = listings.map((listing) => listingPwid(listing).toLowerCase());
-      all = listings.map((_, index) => index);
-    }
+    prepare();
     const needle = searchText.toLowerCase();
     const known = found.get(needle);
     if (known) return known.listings;
 
-    let candidates = all;
+    let candidates = all!;
     for (const [shorter, result] of found) {
       if (result.indexes.length < candidates.length && needle.includes(shorter)) candidates = result.indexes;
     }
@@ -87,6 +93,7 @@ export function createListingSearch(listings: readonly Listing[]): (searchText: 
     found.set(needle, result);
     return result.listings;
   };
+  return Object.assign(search, { prepare });
 }
 
 /** An earlier price is worth striking through only when it says something: present, not 0, not the current price. */

@@ -24,6 +24,24 @@ async function fetchListings(marketplace: Marketplace | "", status: ListingStatu
   return listings as Listing[];
 }
 
+/** Runs `work` when the browser is idle after the next paint; returns the cancel. */
+function afterPaint(work: () => void): () => void {
+  if (typeof requestIdleCallback === "function") {
+    const idle = requestIdleCallback(work, { timeout: 1000 });
+    return () => cancelIdleCallback(idle);
+  }
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  if (typeof requestAnimationFrame !== "function") {
+    timer = setTimeout(work, 0);
+    return () => clearTimeout(timer);
+  }
+  const frame = requestAnimationFrame(() => (timer = setTimeout(work, 0)));
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
 function isRecord(value: unknown): value is Listing {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
@@ -49,6 +67,10 @@ export function useListingsScreen() {
   }, [marketplace, status, refreshCount]);
 
   const search = useMemo(() => createListingSearch(state.listings), [state.listings]);
+  // The search's per-list work (lower-casing every title and PWID) is done
+  // once the list is on screen, so that neither the first list nor the first
+  // keystroke waits for it.
+  useEffect(() => afterPaint(search.prepare), [search]);
   const visibleListings = useMemo(() => search(state.searchText), [search, state.searchText]);
   const counts = useMemo(() => countListings(state.listings), [state.listings]);
 

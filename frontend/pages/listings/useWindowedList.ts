@@ -61,7 +61,15 @@ export function useWindowedList({ count, estimateSize, gap = 0, overscan = 3, ou
   useLayoutEffect(() => {
     const anchor = anchorRef.current;
     if (!anchor || !scrollParent) return;
-    const measure = () => setScrollMargin(Math.round(offsetWithin(anchor, scrollParent)));
+    // Every keystroke that changes the list's length resizes the boxes
+    // watched here; most leave the list where it was.
+    let margin: number | null = null;
+    const measure = () => {
+      const now = Math.round(offsetWithin(anchor, scrollParent));
+      if (now === margin) return;
+      margin = now;
+      setScrollMargin(now);
+    };
     measure();
     if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(measure);
@@ -93,19 +101,34 @@ export function useWindowedList({ count, estimateSize, gap = 0, overscan = 3, ou
 const wide = "(min-width: 1024px)";
 const medium = "(min-width: 768px)";
 
+// The columns are read on every render of the grid, i.e. on every keystroke,
+// and each matchMedia call builds a new query list: keep the two.
+let widthQueries: { wide: MediaQueryList; medium: MediaQueryList } | null = null;
+
+function queries() {
+  if (typeof window.matchMedia !== "function") return null;
+  widthQueries ??= { wide: window.matchMedia(wide), medium: window.matchMedia(medium) };
+  return widthQueries;
+}
+
 function subscribeToWidth(onChange: () => void) {
-  if (typeof window.matchMedia !== "function") {
+  const lists = queries();
+  if (!lists) {
     window.addEventListener("resize", onChange);
     return () => window.removeEventListener("resize", onChange);
   }
-  const queries = [window.matchMedia(wide), window.matchMedia(medium)];
-  queries.forEach((query) => query.addEventListener("change", onChange));
-  return () => queries.forEach((query) => query.removeEventListener("change", onChange));
+  lists.wide.addEventListener("change", onChange);
+  lists.medium.addEventListener("change", onChange);
+  return () => {
+    lists.wide.removeEventListener("change", onChange);
+    lists.medium.removeEventListener("change", onChange);
+  };
 }
 
 function columnsNow(): number {
-  if (typeof window.matchMedia !== "function") return window.innerWidth >= 1024 ? 3 : window.innerWidth >= 768 ? 2 : 1;
-  return window.matchMedia(wide).matches ? 3 : window.matchMedia(medium).matches ? 2 : 1;
+  const lists = queries();
+  if (!lists) return window.innerWidth >= 1024 ? 3 : window.innerWidth >= 768 ? 2 : 1;
+  return lists.wide.matches ? 3 : lists.medium.matches ? 2 : 1;
 }
 
 /** Cards per row of the grid: one below 768 px, two from 768 px, three from 1024 px. */
