@@ -15,6 +15,7 @@ export type ListingActionMenuProps = {
   onMarkSold: () => void;
 };
 
+const MENU_ICON = <EllipsisVertical className="size-4 text-text-secondary" aria-hidden="true" />;
 const ENTRY = "flex w-full items-center gap-2 px-4 py-2 text-left transition-colors hover:bg-bg-tertiary";
 
 function EntryContent({ icon: Icon, children }: { icon: ComponentType<LucideProps>; children: ReactNode }) {
@@ -114,7 +115,7 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
         className="rounded-lg p-2 transition-colors hover:bg-bg-tertiary"
         onClick={() => setOpen((value) => !value)}
       >
-        <EllipsisVertical className="size-4 text-text-secondary" aria-hidden="true" />
+        {MENU_ICON}
       </button>
       {/* Drawn at the end of the document, above the card's lifted layers and outside the table's clipping box. */}
       {(open || everOpened) && createPortal(<AnimatePresence>{open && popup}</AnimatePresence>, document.body)}

@@ -3,7 +3,6 @@ import { Eye } from "lucide-react";
 import { marketplaceColor, type Listing } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
 import { formatCount, formatPrice } from "../../ui/format";
-import { cn } from "../../ui/cn";
 import { TiltCard, TiltCardBody, TiltCardLayer, useMouseEnter } from "../../ui/TiltCard";
 import { ListingActionMenu } from "./ListingActionMenu";
 import { MarketplaceBadge, StatusBadge } from "./ListingBadges";
@@ -21,6 +20,12 @@ export type ListingItemProps = {
 /** How long the layers take to settle back after the pointer leaves (the tilt's transition). */
 const SETTLE_MS = 200;
 const FLAT = "[transform-style:flat] [&>*]:[transform-style:flat]";
+const BODY =
+  "relative flex w-full items-start gap-4 rounded-xl border border-border bg-bg-card p-4 transition-all hover:border-border-hover";
+const BODY_FLAT = `${BODY} ${FLAT}`;
+// Elements that never change are made once: React then skips them when a
+// search refills the card.
+const VIEWS_ICON = <Eye className="size-4" aria-hidden="true" />;
 
 /**
  * True while the card is hovered and for as long after as its layers take to
@@ -52,9 +57,9 @@ function useLifted(): boolean {
  * then draws each card as one surface instead of a stack of 3D planes: with
  * a screen full of cards that is what keeps a search keystroke within a frame.
  */
-function ListingCardBody({ className, ...rest }: ComponentProps<typeof TiltCardBody>) {
+function ListingCardBody(props: Omit<ComponentProps<typeof TiltCardBody>, "className">) {
   const lifted = useLifted();
-  return <TiltCardBody className={cn(className, !lifted && FLAT)} {...rest} />;
+  return <TiltCardBody className={lifted ? BODY : BODY_FLAT} {...props} />;
 }
 
 export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: ListingItemProps) {
@@ -66,10 +71,7 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: L
   if (active && !beamMounted) setBeamMounted(true);
   return (
     <TiltCard containerClassName="py-2" className="w-full">
-      <ListingCardBody
-        data-slot="listing-card"
-        className="relative flex w-full items-start gap-4 rounded-xl border border-border bg-bg-card p-4 transition-all hover:border-border-hover"
-      >
+      <ListingCardBody data-slot="listing-card">
         {beamMounted && (
           <BorderBeam
             size={100}
@@ -97,7 +99,7 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: L
             <p className="text-sm text-text-muted line-through">{formatPrice(listing.originalPrice)}</p>
           )}
           <div className="mt-2 flex items-center justify-end gap-2 text-sm text-text-secondary">
-            <Eye className="size-4" aria-hidden="true" />
+            {VIEWS_ICON}
             <span>{formatCount(viewCount(listing))}</span>
           </div>
         </TiltCardLayer>

@@ -22,6 +22,7 @@ export type ListingRowProps = ListingItemProps & {
 
 const CELL = "p-4";
 const SHOWN = { opacity: 1, y: 0 };
+const VIEWS_ICON = <Eye className="size-4" aria-hidden="true" />;
 
 export function ListingRow({
   listing,
@@ -69,7 +70,7 @@ export function ListingRow({
       </td>
       <td className={CELL}>
         <div className="flex items-center gap-2 text-sm text-text-secondary">
-          <Eye className="size-4" aria-hidden="true" />
+          {VIEWS_ICON}
           <span>{formatCount(viewCount(listing))}</span>
         </div>
       </td>
