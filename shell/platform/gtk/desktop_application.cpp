@@ -145,6 +145,21 @@ void on_activate(GApplication*, gpointer data) {
   });
 }
 
+// Without a GPU render node WebKitGTK draws in software either way, and its
+// DMA-BUF renderer then only costs memory and start-up time: about 110 MiB
+// more over all processes than the shared-memory path, for the same pixels
+// (WebKitGTK 2.50 under Xvfb, bench/shell). Where a GPU exists the default
+// stays, and a setting the user made always wins. Revisit with each WebKitGTK
+// release: it can go once the software path under DMA-BUF is as lean.
+void prefer_lean_renderer_without_gpu() {
+  if (g_autoptr(GDir) devices = g_dir_open("/dev/dri", 0, nullptr)) {
+    while (const char* name = g_dir_read_name(devices)) {
+      if (g_str_has_prefix(name, "renderD")) return;
+    }
+  }
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
 }  // namespace
 
 DesktopApplication::DesktopApplication(const Identity& identity, const LaunchOptions& options)
@@ -167,6 +182,7 @@ DesktopApplication::~DesktopApplication() = default;
 
 void DesktopApplication::run(const AppDescription& description) {
   state_->description = &description;
+  prefer_lean_renderer_without_gpu();
   if (!gtk_init_check(nullptr, nullptr)) throw RunError("cannot open the display");
   const int status = g_application_run(G_APPLICATION(state_->application.get()), 0, nullptr);
   if (state_->failure) throw RunError(*state_->failure);
