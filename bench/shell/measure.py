@@ -64,8 +64,8 @@ def main():
     """measure.py RUNS MEMORY_RUNS OUT.json NAME=COMMAND... (ratios are against the first)"""
     runs, memory_runs, out = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
     programs = {}
-    for spec in sys.argv[4:]:
-        name, command = spec.split("=", 1)
+    for program in sys.argv[4:]:
+        name, command = program.split("=", 1)
         programs[name] = command.split()
     names = list(programs)
     base = names[0]
