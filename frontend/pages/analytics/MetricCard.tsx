@@ -1,20 +1,10 @@
 import { ArrowDownRight, ArrowUpRight, type LucideIcon } from "lucide-react";
 import { BorderBeam } from "../../ui/BorderBeam";
 import { cn } from "../../ui/cn";
+import { TEXT_COLOR_BY_TOKEN, type TextColorToken } from "../../ui/textColors";
 import { TiltCard, TiltCardBody, TiltCardLayer } from "../../ui/TiltCard";
 
-const ICON_COLORS = {
-  "pw-yellow": "text-pw-yellow",
-  success: "text-success",
-  info: "text-info",
-  warning: "text-warning",
-  error: "text-error",
-  "text-primary": "text-text-primary",
-  "text-secondary": "text-text-secondary",
-  "text-muted": "text-text-muted",
-} as const;
-
-export type MetricIconColor = keyof typeof ICON_COLORS;
+export type MetricIconColor = TextColorToken;
 
 export type MetricChange = { value: number; positive: boolean };
 
@@ -35,7 +25,7 @@ export function MetricCard({ title, value, change, icon: Icon, color = "pw-yello
         {featured && <BorderBeam size={100} duration={12} />}
         <TiltCardLayer translateZ={20} className="mb-4 flex w-full items-center justify-between">
           <div className="rounded-lg bg-bg-tertiary p-3">
-            <Icon className={cn("size-5", ICON_COLORS[color])} aria-hidden="true" />
+            <Icon className={cn("size-5", TEXT_COLOR_BY_TOKEN[color])} aria-hidden="true" />
           </div>
           {change && (
             <div className={cn("flex items-center gap-1 text-sm", change.positive ? "text-success" : "text-error")}>

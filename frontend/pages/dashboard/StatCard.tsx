@@ -1,21 +1,10 @@
 import { ArrowDownRight, ArrowUpRight, type LucideIcon } from "lucide-react";
 import { BorderBeam } from "../../ui/BorderBeam";
 import { cn } from "../../ui/cn";
+import { TEXT_COLOR_BY_TOKEN, type TextColorToken } from "../../ui/textColors";
 import { TiltCard, TiltCardBody, TiltCardLayer } from "../../ui/TiltCard";
 
-/** The theme colours a statistic's icon may take. */
-export const STAT_ICON_COLORS = {
-  "pw-yellow": "text-pw-yellow",
-  success: "text-success",
-  info: "text-info",
-  warning: "text-warning",
-  error: "text-error",
-  "text-primary": "text-text-primary",
-  "text-secondary": "text-text-secondary",
-  "text-muted": "text-text-muted",
-} as const;
-
-export type StatIconColor = keyof typeof STAT_ICON_COLORS;
+export type StatIconColor = TextColorToken;
 
 export type StatCardProps = {
   title: string;
@@ -41,7 +30,7 @@ export function StatCard({ title, value, icon: Icon, trend, trendValue, color = 
         {featured && <BorderBeam size={120} duration={12} delay={0} />}
         <TiltCardLayer translateZ={20} className="flex w-full items-center justify-between">
           <div className="rounded-lg bg-bg-tertiary p-3">
-            <Icon className={cn("size-6", STAT_ICON_COLORS[color])} aria-hidden="true" />
+            <Icon className={cn("size-6", TEXT_COLOR_BY_TOKEN[color])} aria-hidden="true" />
           </div>
           {trend !== undefined && (
             <div className={cn("flex items-center gap-1 text-sm", rising ? "text-success" : "text-error")}>
