@@ -4,6 +4,7 @@ import { Button } from "../../ui/Button";
 import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
+import { CodeOptions } from "../../ui/CodeOptions";
 
 const FIELD =
   "w-full rounded-lg border border-border bg-bg-tertiary px-3 py-2 text-text-primary focus:border-pw-yellow focus:outline-none";
@@ -28,11 +29,7 @@ function CreateListingForm({ onCancel }: { onCancel: () => void }) {
             Marketplace
           </Label>
           <select id={field("marketplace")} name="marketplace" className={FIELD} defaultValue={MARKETPLACES[0]}>
-            {MARKETPLACES.map((code) => (
-              <option key={code} value={code}>
-                {MARKETPLACE_LABELS[code]}
-              </option>
-            ))}
+            <CodeOptions codes={MARKETPLACES} labels={MARKETPLACE_LABELS} />
           </select>
         </div>
         <div>
@@ -48,11 +45,7 @@ function CreateListingForm({ onCancel }: { onCancel: () => void }) {
             Condition
           </Label>
           <select id={field("condition")} name="condition" className={FIELD} defaultValue={ITEM_CONDITIONS[0]}>
-            {ITEM_CONDITIONS.map((code) => (
-              <option key={code} value={code}>
-                {CONDITION_LABELS[code]}
-              </option>
-            ))}
+            <CodeOptions codes={ITEM_CONDITIONS} labels={CONDITION_LABELS} />
           </select>
         </div>
         <div>

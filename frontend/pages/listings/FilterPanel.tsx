@@ -10,6 +10,7 @@ import {
 } from "../../api/records";
 import { Button } from "../../ui/Button";
 import { Label } from "../../ui/Label";
+import { CodeOptions } from "../../ui/CodeOptions";
 
 export const SELECT =
   "w-full rounded-lg border border-border bg-bg-tertiary px-3 py-2 text-text-primary focus:border-pw-yellow focus:outline-none";
@@ -58,11 +59,7 @@ export const FilterPanel = memo(function FilterPanel({
                   onChange={(event) => onMarketplaceChange(event.target.value as Marketplace | "")}
                 >
                   <option value="">All Marketplaces</option>
-                  {MARKETPLACES.map((code) => (
-                    <option key={code} value={code}>
-                      {MARKETPLACE_LABELS[code]}
-                    </option>
-                  ))}
+                  <CodeOptions codes={MARKETPLACES} labels={MARKETPLACE_LABELS} />
                 </select>
               </div>
               <div>
@@ -76,11 +73,7 @@ export const FilterPanel = memo(function FilterPanel({
                   onChange={(event) => onStatusChange(event.target.value as ListingStatus | "")}
                 >
                   <option value="">All Statuses</option>
-                  {LISTING_STATUSES.map((code) => (
-                    <option key={code} value={code}>
-                      {STATUS_LABELS[code]}
-                    </option>
-                  ))}
+                  <CodeOptions codes={LISTING_STATUSES} labels={STATUS_LABELS} />
                 </select>
               </div>
               <div className="flex items-end md:col-span-2">

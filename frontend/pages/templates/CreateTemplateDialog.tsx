@@ -3,6 +3,7 @@ import { Button } from "../../ui/Button";
 import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
+import { CodeOptions } from "../../ui/CodeOptions";
 
 const fieldClass =
   "w-full rounded-lg border border-border bg-bg-tertiary px-3 py-2 text-text-primary focus:border-pw-yellow focus:outline-none";
@@ -28,11 +29,7 @@ export function CreateTemplateDialog({ isOpen, onClose }: { isOpen: boolean; onC
               Marketplace
             </Label>
             <select id="template-marketplace" name="template-marketplace" className={fieldClass}>
-              {MARKETPLACES.map((code) => (
-                <option key={code} value={code}>
-                  {MARKETPLACE_LABELS[code]}
-                </option>
-              ))}
+              <CodeOptions codes={MARKETPLACES} labels={MARKETPLACE_LABELS} />
             </select>
           </div>
         </div>
@@ -72,11 +69,7 @@ export function CreateTemplateDialog({ isOpen, onClose }: { isOpen: boolean; onC
               Default Format
             </Label>
             <select id="default-format" name="default-format" className={fieldClass}>
-              {LISTING_FORMATS.map((code) => (
-                <option key={code} value={code}>
-                  {FORMAT_LABELS[code]}
-                </option>
-              ))}
+              <CodeOptions codes={LISTING_FORMATS} labels={FORMAT_LABELS} />
             </select>
           </div>
           <div>
@@ -84,11 +77,7 @@ export function CreateTemplateDialog({ isOpen, onClose }: { isOpen: boolean; onC
               Default Condition
             </Label>
             <select id="default-condition" name="default-condition" className={fieldClass}>
-              {ITEM_CONDITIONS.map((code) => (
-                <option key={code} value={code}>
-                  {CONDITION_LABELS[code]}
-                </option>
-              ))}
+              <CodeOptions codes={ITEM_CONDITIONS} labels={CONDITION_LABELS} />
             </select>
           </div>
         </div>

@@ -3,6 +3,7 @@ import { MARKETPLACES, MARKETPLACE_LABELS, type Marketplace } from "../../api/re
 import { Button } from "../../ui/Button";
 import { cn } from "../../ui/cn";
 import { Input } from "../../ui/Input";
+import { CodeOptions } from "../../ui/CodeOptions";
 
 type TemplatesToolbarProps = {
   search: string;
@@ -45,11 +46,7 @@ export function TemplatesToolbar({
         className="rounded-lg border border-border bg-bg-card px-4 py-2 text-text-primary focus:border-pw-yellow focus:outline-none"
       >
         <option value="">All Marketplaces</option>
-        {MARKETPLACES.map((code) => (
-          <option key={code} value={code}>
-            {MARKETPLACE_LABELS[code]}
-          </option>
-        ))}
+        <CodeOptions codes={MARKETPLACES} labels={MARKETPLACE_LABELS} />
       </select>
       <Button variant="secondary" onClick={onRefresh} aria-label="Refresh templates" title="Refresh">
         <RefreshCw size={20} className={cn(loading && "animate-spin")} aria-hidden="true" />
