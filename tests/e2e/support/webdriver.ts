@@ -182,7 +182,27 @@ export async function startShell(options: StartShellOptions = {}): Promise<Shell
     refresh: () => call("POST", "/refresh", {}),
     find: (css) => call("POST", "/element", { using: "css selector", value: css }),
     findAll: (css) => call("POST", "/elements", { using: "css selector", value: css }),
-    click: (e) => call("POST", `${element(e)}/click`, {}),
+    async click(e) {
+      // Click only once the element has stopped moving, as a person would:
+      // screens animate their cards in, and WebDriver clicks the centre it
+      // measured at the moment of the call.
+      await session.executeAsync(
+        `const [target, done] = arguments;
+         const started = performance.now();
+         let last = "", steadyFrames = 0;
+         const check = () => {
+           const r = target.getBoundingClientRect();
+           const box = [r.x, r.y, r.width, r.height].join();
+           steadyFrames = box === last ? steadyFrames + 1 : 0;
+           last = box;
+           if (steadyFrames >= 3 || performance.now() - started > 5000) done();
+           else requestAnimationFrame(check);
+         };
+         requestAnimationFrame(check);`,
+        e,
+      );
+      await call("POST", `${element(e)}/click`, {});
+    },
     type: (e, text) => call("POST", `${element(e)}/value`, { text }),
     clear: (e) => call("POST", `${element(e)}/clear`, {}),
     text: (e) => call("GET", `${element(e)}/text`),
