@@ -101,8 +101,7 @@ struct Listing {
   std::optional<Millis> sold_at;
 };
 
-struct ListingTemplate {
-  std::int64_t id = 0;
+struct NewTemplate {
   std::string name;
   Marketplace marketplace = Marketplace::Ebay;
   std::string title_template;
@@ -114,6 +113,11 @@ struct ListingTemplate {
   std::optional<bool> best_offer_enabled;
   bool is_active = true;
   std::optional<std::string> category_name;
+};
+
+// A stored template: what was asked for, plus what the store adds.
+struct ListingTemplate : NewTemplate {
+  std::int64_t id = 0;
   Millis created_at = 0;
   Millis updated_at = 0;
 };
@@ -165,19 +169,6 @@ struct PriceChange {
   std::optional<std::string> reason;
 };
 
-struct NewTemplate {
-  std::string name;
-  Marketplace marketplace = Marketplace::Ebay;
-  std::string title_template;
-  std::string description_template;
-  std::optional<double> default_shipping_price;
-  std::optional<std::int64_t> default_handling_time;
-  std::optional<ListingFormat> default_format;
-  std::optional<ItemCondition> default_condition;
-  std::optional<bool> best_offer_enabled;
-  bool is_active = true;
-  std::optional<std::string> category_name;
-};
 
 struct TemplateChanges {
   Change<std::string> name;
