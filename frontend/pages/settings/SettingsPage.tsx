@@ -16,6 +16,7 @@ import { marketplaceLabel, type Marketplace } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
 import { Button } from "../../ui/Button";
 import { SpotlightCard } from "../../ui/SpotlightCard";
+import { SummaryTile } from "../../ui/SummaryTile";
 import { MarketplaceConnectionCard } from "./MarketplaceConnectionCard";
 import { SettingsSection } from "./SettingsSection";
 import {
@@ -69,18 +70,6 @@ function SaveButton() {
   );
 }
 
-function SummaryTileContent({ icon, caption, value, valueClass }: { icon: ReactNode; caption: string; value: string; valueClass: string }) {
-  return (
-    <>
-      {icon}
-      <div>
-        <p className="text-sm text-text-muted">{caption}</p>
-        <p className={`font-semibold ${valueClass}`}>{value}</p>
-      </div>
-    </>
-  );
-}
-
 function DataTile({ icon, title, subtitle }: { icon: ReactNode; title: string; subtitle: string }) {
   return (
     <SpotlightCard className="rounded-xl">
@@ -114,35 +103,25 @@ export function SettingsPage() {
       </header>
 
       <div className="mb-8 grid grid-cols-3 gap-4">
-        <SpotlightCard className="rounded-lg">
-          <div className="flex items-center gap-3 rounded-lg border border-border bg-bg-card p-4">
-            <SummaryTileContent
-              icon={<Link size={20} className="shrink-0 text-text-secondary" aria-hidden="true" />}
-              caption="Connected"
-              value={`${connectedCount(connections)} / ${connections.length}`}
-              valueClass="text-text-primary"
-            />
-          </div>
-        </SpotlightCard>
-        <div className="relative flex items-center gap-3 overflow-hidden rounded-lg border border-pw-yellow/30 bg-bg-card p-4">
-          <BorderBeam size={80} duration={10} />
-          <SummaryTileContent
-            icon={<Bell size={20} className="shrink-0 text-pw-yellow" aria-hidden="true" />}
-            caption="Notifications"
-            value={`${countOn(notifications)} active`}
-            valueClass="text-pw-yellow"
-          />
-        </div>
-        <SpotlightCard className="rounded-lg">
-          <div className="flex items-center gap-3 rounded-lg border border-border bg-bg-card p-4">
-            <SummaryTileContent
-              icon={<Settings size={20} className="shrink-0 text-text-secondary" aria-hidden="true" />}
-              caption="Automation"
-              value={`${countOn(automation)} enabled`}
-              valueClass="text-text-primary"
-            />
-          </div>
-        </SpotlightCard>
+        <SummaryTile
+          icon={<Link size={20} className="shrink-0 text-text-secondary" aria-hidden="true" />}
+          caption="Connected"
+          value={`${connectedCount(connections)} / ${connections.length}`}
+          valueClass="text-text-primary"
+        />
+        <SummaryTile
+          icon={<Bell size={20} className="shrink-0 text-pw-yellow" aria-hidden="true" />}
+          caption="Notifications"
+          value={`${countOn(notifications)} active`}
+          valueClass="text-pw-yellow"
+          highlighted
+        />
+        <SummaryTile
+          icon={<Settings size={20} className="shrink-0 text-text-secondary" aria-hidden="true" />}
+          caption="Automation"
+          value={`${countOn(automation)} enabled`}
+          valueClass="text-text-primary"
+        />
       </div>
 
       <SettingsSection
