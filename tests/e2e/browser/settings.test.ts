@@ -79,15 +79,21 @@ test.describe("Data Management tiles", () => {
     test(`${sideBySide ? "stand side by side" : "stack"} at ${width} px`, async ({ page }) => {
       await page.setViewportSize({ width, height: 800 });
       await page.goto("/settings");
-      const exportTile = await page.getByRole("button", { name: /Export All Data/ }).boundingBox();
-      const syncTile = await page.getByRole("button", { name: /Sync All/ }).boundingBox();
-      expect(exportTile && syncTile).toBeTruthy();
-      if (sideBySide) {
-        expect(syncTile!.y).toBeCloseTo(exportTile!.y, 0);
-        expect(syncTile!.x).toBeGreaterThan(exportTile!.x + exportTile!.width);
-      } else {
-        expect(syncTile!.y).toBeGreaterThan(exportTile!.y + exportTile!.height);
-      }
+      // Measured once the screen has settled: at start the sidebar is still
+      // narrowing and the cards are still entering.
+      await expect
+        .poll(async () => {
+          const exportTile = await page.getByRole("button", { name: /Export All Data/ }).boundingBox();
+          const syncTile = await page.getByRole("button", { name: /Sync All/ }).boundingBox();
+          if (!exportTile || !syncTile) return "missing";
+          if (sideBySide) {
+            return Math.abs(syncTile.y - exportTile.y) < 0.5 && syncTile.x > exportTile.x + exportTile.width
+              ? "side by side"
+              : "not side by side";
+          }
+          return syncTile.y > exportTile.y + exportTile.height ? "stacked" : "not stacked";
+        })
+        .toBe(sideBySide ? "side by side" : "stacked");
     });
   }
 });
