@@ -20,7 +20,7 @@ export function ListingCardGrid({ listings, actions }: { listings: readonly List
     count: Math.ceil(listings.length / columns),
     estimateSize: ESTIMATED_ROW_HEIGHT,
     gap: 16,
-    overscan: 1,
+    overscan: 0,
     outerRef: gridRef,
     anchorRef: gridRef,
   });

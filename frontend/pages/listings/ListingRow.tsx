@@ -21,7 +21,17 @@ export type ListingRowProps = ListingItemProps & {
 };
 
 const CELL = "p-4";
-const SHOWN = { opacity: 1, y: 0 };
+// The slide is animated as the row's whole transform rather than as a y
+// offset: the browser then runs it (and the fade) off the page's main thread,
+// so rows entering and leaving cost a search keystroke nothing after they
+// start. The timing is the default motion of an offset and of an opacity.
+const BELOW = { opacity: 0, transform: "translateY(10px)" };
+const SHOWN = { opacity: 1, transform: "translateY(0px)" };
+const ABOVE = { opacity: 0, transform: "translateY(-10px)" };
+const ROW_MOTION = {
+  transform: { type: "spring", stiffness: 500, damping: 25, mass: 1, restSpeed: 10 },
+  opacity: { duration: 0.3, ease: [0.25, 0.1, 0.35, 1] },
+} as const;
 const VIEWS_ICON = <Eye className="size-4" aria-hidden="true" />;
 
 export function ListingRow({
@@ -42,8 +52,9 @@ export function ListingRow({
       data-index={index}
       aria-hidden={leaving || undefined}
       className={cn("border-b border-border transition-colors hover:bg-bg-tertiary/50", leaving && "pointer-events-none")}
-      initial={enter ? { opacity: 0, y: 10 } : false}
-      animate={leaving ? { opacity: 0, y: -10 } : SHOWN}
+      initial={enter ? BELOW : false}
+      animate={leaving ? ABOVE : SHOWN}
+      transition={ROW_MOTION}
       onAnimationComplete={leaving ? onLeft : undefined}
     >
       <td className={CELL}>

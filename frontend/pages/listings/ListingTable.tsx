@@ -45,6 +45,7 @@ export function ListingTable({ listings, actions }: { listings: readonly Listing
   const { virtualizer, scrollMargin } = useWindowedList({
     count: listings.length,
     estimateSize: ESTIMATED_ROW_HEIGHT,
+    overscan: 1,
     outerRef: boxRef,
     anchorRef: bodyRef,
   });
