@@ -1,5 +1,4 @@
-import type { Ref } from "react";
-import { motion } from "motion/react";
+import { useCallback, useRef, type Ref } from "react";
 import { Eye } from "lucide-react";
 import { conditionLabel } from "../../api/records";
 import { cn } from "../../ui/cn";
@@ -9,6 +8,7 @@ import { ListingActionMenu } from "./ListingActionMenu";
 import { MarketplaceBadge, StatusBadge } from "./ListingBadges";
 import { ListingPicture } from "./ListingPicture";
 import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "./listingView";
+import { useRowMotion } from "./rowMotion";
 
 export type ListingRowProps = ListingItemProps & {
   /** Fade in from 10 px below when mounted (the listing just joined the table). */
@@ -21,17 +21,6 @@ export type ListingRowProps = ListingItemProps & {
 };
 
 const CELL = "p-4";
-// The slide is animated as the row's whole transform rather than as a y
-// offset: the browser then runs it (and the fade) off the page's main thread,
-// so rows entering and leaving cost a search keystroke nothing after they
-// start. The timing is the default motion of an offset and of an opacity.
-const BELOW = { opacity: 0, transform: "translateY(10px)" };
-const SHOWN = { opacity: 1, transform: "translateY(0px)" };
-const ABOVE = { opacity: 0, transform: "translateY(-10px)" };
-const ROW_MOTION = {
-  transform: { type: "spring", stiffness: 500, damping: 25, mass: 1, restSpeed: 10 },
-  opacity: { duration: 0.3, ease: [0.25, 0.1, 0.35, 1] },
-} as const;
 const VIEWS_ICON = <Eye className="size-4" aria-hidden="true" />;
 
 export function ListingRow({
@@ -46,16 +35,22 @@ export function ListingRow({
   rowRef,
   index,
 }: ListingRowProps) {
+  const row = useRef<HTMLTableRowElement | null>(null);
+  const setRow = useCallback(
+    (element: HTMLTableRowElement | null) => {
+      row.current = element;
+      if (typeof rowRef === "function") rowRef(element);
+      else if (rowRef) rowRef.current = element;
+    },
+    [rowRef],
+  );
+  useRowMotion(row, { enter, leaving, onLeft });
   return (
-    <motion.tr
-      ref={rowRef}
+    <tr
+      ref={setRow}
       data-index={index}
       aria-hidden={leaving || undefined}
       className={cn("border-b border-border transition-colors hover:bg-bg-tertiary/50", leaving && "pointer-events-none")}
-      initial={enter ? BELOW : false}
-      animate={leaving ? ABOVE : SHOWN}
-      transition={ROW_MOTION}
-      onAnimationComplete={leaving ? onLeft : undefined}
     >
       <td className={CELL}>
         <div className="flex items-center gap-3">
@@ -88,6 +83,6 @@ export function ListingRow({
       <td className={CELL}>
         <ListingActionMenu listing={listing} onView={onView} onEdit={onEdit} onDelete={onDelete} onMarkSold={onMarkSold} />
       </td>
-    </motion.tr>
+    </tr>
   );
 }

@@ -1,4 +1,4 @@
-import { Fragment, memo, useLayoutEffect, useRef, type Ref } from "react";
+import { memo, useLayoutEffect, useRef, type ReactNode, type Ref } from "react";
 import type { Listing } from "../../api/records";
 import { useBoundActions } from "./boundActions";
 import { ListingRow } from "./ListingRow";
@@ -57,12 +57,33 @@ export function ListingTable({ listings, actions }: { listings: readonly Listing
 
   const top = items.length > 0 ? items[0].start - scrollMargin : 0;
   const bottom = items.length > 0 ? virtualizer.getTotalSize() - (items[items.length - 1].end - scrollMargin) : 0;
-  const leavingAfter = (id: string | null) =>
-    leaving
-      .filter((row) => row.after === id)
-      .map((row) => (
-        <TableRow key={`leaving-${row.listing.id}`} listing={row.listing} actions={actions} leaving={row} onLeft={forget} />
-      ));
+
+  // One flat list keyed by listing: a row that leaves keeps its element and
+  // only turns to its exit motion, and a leaving row whose listing comes back
+  // turns round, instead of either being built again.
+  const rows: ReactNode[] = [];
+  const addLeaving = (after: string | null) => {
+    for (const row of leaving) {
+      if (row.after !== after) continue;
+      rows.push(<TableRow key={row.listing.id} listing={row.listing} actions={actions} leaving={row} onLeft={forget} />);
+    }
+  };
+  addLeaving(null);
+  for (const item of items) {
+    const listing = listings[item.index];
+    if (!listing) continue;
+    rows.push(
+      <TableRow
+        key={listing.id}
+        listing={listing}
+        actions={actions}
+        enter={entersOnMount(listing.id)}
+        rowRef={virtualizer.measureElement}
+        index={item.index}
+      />,
+    );
+    addLeaving(listing.id);
+  }
 
   return (
     <div ref={boxRef} className="overflow-hidden rounded-xl border border-border bg-bg-card">
@@ -78,25 +99,9 @@ export function ListingTable({ listings, actions }: { listings: readonly Listing
             </tr>
           </thead>
           <tbody ref={bodyRef}>
-            <Spacer height={top} />
-            {leavingAfter(null)}
-            {items.map((item) => {
-              const listing = listings[item.index];
-              if (!listing) return null;
-              return (
-                <Fragment key={listing.id}>
-                  <TableRow
-                    listing={listing}
-                    actions={actions}
-                    enter={entersOnMount(listing.id)}
-                    rowRef={virtualizer.measureElement}
-                    index={item.index}
-                  />
-                  {leavingAfter(listing.id)}
-                </Fragment>
-              );
-            })}
-            <Spacer height={bottom} />
+            <Spacer key="before" height={top} />
+            {rows}
+            <Spacer key="after" height={bottom} />
           </tbody>
         </table>
       </div>

@@ -1,10 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { Listing } from "../../api/records";
-import { nextRowTransitions, type RowTransitions } from "./rowTransitions";
+import { isEntering, nextRowTransitions, type RowTransitions } from "./rowTransitions";
 import { freshSampleListings } from "./sampleListings";
 
 const [a, b, c, d] = freshSampleListings();
-const start = (listings: Listing[]): RowTransitions => ({ listings, entering: "all", leaving: [] });
+const start = (listings: Listing[]): RowTransitions => ({ listings, before: null, leaving: [] });
+const enteringIds = (state: RowTransitions) => state.listings.filter((listing) => isEntering(state, listing.id)).map((listing) => listing.id);
 const leavingIds = (state: RowTransitions) => state.leaving.map((row) => [row.listing.id, row.after]);
 
 describe("rows entering and leaving the table", () => {
@@ -14,12 +15,13 @@ describe("rows entering and leaving the table", () => {
       ["2", "1"],
       ["4", "3"],
     ]);
-    expect(next.entering).toEqual(new Set());
+    expect(enteringIds(next)).toEqual([]);
   });
 
   it("lets only the listings that were not there before enter", () => {
+    expect(enteringIds(start([a, b]))).toEqual(["1", "2"]);
     const next = nextRowTransitions(start([a]), [d, a, c], [a]);
-    expect(next.entering).toEqual(new Set(["4", "3"]));
+    expect(enteringIds(next)).toEqual(["4", "3"]);
   });
 
   it("ignores rows that left while off screen", () => {

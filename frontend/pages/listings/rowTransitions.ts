@@ -10,10 +10,15 @@ export type LeavingRow = {
 
 export type RowTransitions = {
   listings: readonly Listing[];
-  /** Listings that just joined the table: all of them when the table is first shown. */
-  entering: ReadonlySet<string> | "all";
+  /** The ids of the listings shown before the last change; null when the table was just shown. */
+  before: ReadonlySet<string> | null;
   leaving: readonly LeavingRow[];
 };
+
+/** Whether a listing just joined the table (every listing does when the table is first shown). */
+export function isEntering(transitions: RowTransitions, id: string): boolean {
+  return transitions.before === null || !transitions.before.has(id);
+}
 
 const idSets = new WeakMap<readonly Listing[], Set<string>>();
 
@@ -35,10 +40,10 @@ export function nextRowTransitions(
   listings: readonly Listing[],
   drawn: readonly Listing[],
 ): RowTransitions {
+  // Who entered is asked only of the few rows drawn, so the ids shown before
+  // are kept rather than compared with the whole new list.
   const before = idsOf(previous.listings);
   const now = idsOf(listings);
-  const entering = new Set<string>();
-  for (const listing of listings) if (!before.has(listing.id)) entering.add(listing.id);
 
   // A leaving row is drawn after the row it followed; when that row leaves as
   // well there is nowhere left to draw it.
@@ -50,7 +55,7 @@ export function nextRowTransitions(
     if (now.has(listing.id)) after = listing.id;
     else if (!leaving.some((row) => row.listing.id === listing.id)) leaving.push({ listing, after });
   }
-  return { listings, entering, leaving };
+  return { listings, before, leaving };
 }
 
 /**
@@ -62,7 +67,7 @@ export function nextRowTransitions(
 export function useRowTransitions(listings: readonly Listing[]) {
   const drawn = useRef<readonly Listing[]>([]);
   const settled = useRef<readonly Listing[] | null>(null);
-  const [state, setState] = useState<RowTransitions>(() => ({ listings, entering: "all", leaving: [] }));
+  const [state, setState] = useState<RowTransitions>(() => ({ listings, before: null, leaving: [] }));
 
   let current = state;
   if (state.listings !== listings) {
@@ -85,7 +90,7 @@ export function useRowTransitions(listings: readonly Listing[]) {
   }, [listings]);
 
   const entersOnMount = (id: string) =>
-    settled.current !== listings && (current.entering === "all" || current.entering.has(id));
+    settled.current !== listings && isEntering(current, id);
 
   const setDrawn = useCallback((rows: readonly Listing[]) => {
     drawn.current = rows;
