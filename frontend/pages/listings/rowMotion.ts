@@ -10,11 +10,25 @@ const BELOW: Pose = { opacity: 0, y: SLIDE };
 const SHOWN: Pose = { opacity: 1, y: 0 };
 const ABOVE: Pose = { opacity: 0, y: -SLIDE };
 
-/** Where a row stands while its motion runs (this reads the page's styles, so only on a change of course). */
-function poseNow(row: HTMLElement): Pose {
-  const style = getComputedStyle(row);
-  const y = style.transform && style.transform !== "none" ? new DOMMatrixReadOnly(style.transform).m42 : 0;
-  return { opacity: Number.parseFloat(style.opacity) || 0, y };
+/** A row's motion under way: its two animations and the poses they go between. */
+type Course = { slide: Animation; fade: Animation; from: Pose; to: Pose };
+
+/** How far along an animation is, eased; a finished one stands at its end. */
+function progressOf(animation: Animation): number {
+  const progress = animation.effect?.getComputedTiming().progress;
+  return typeof progress === "number" ? progress : animation.playState === "finished" ? 1 : 0;
+}
+
+/**
+ * Where a row stands on its course, worked out from the animations' progress:
+ * reading the row's computed style instead would make the browser restyle
+ * the page in the middle of a keystroke.
+ */
+function poseOn({ slide, fade, from, to }: Course): Pose {
+  return {
+    y: from.y + (to.y - from.y) * progressOf(slide),
+    opacity: from.opacity + (to.opacity - from.opacity) * progressOf(fade),
+  };
 }
 
 /**
@@ -25,15 +39,17 @@ function poseNow(row: HTMLElement): Pose {
  * pays only for starting them. A row that has left keeps its last pose
  * until it is removed.
  */
-function glide(row: HTMLElement, from: Pose, to: Pose): Animation[] {
+function glide(row: HTMLElement, from: Pose, to: Pose): Course {
   const fill: FillMode = to === SHOWN ? "none" : "forwards";
-  return [
-    row.animate(
+  return {
+    slide: row.animate(
       { transform: [`translateY(${from.y}px)`, `translateY(${to.y}px)`] },
       { duration: SLIDE_CURVE.duration, easing: SLIDE_CURVE.easing, fill },
     ),
-    row.animate({ opacity: [from.opacity, to.opacity] }, { ...DEFAULT_TWEEN, fill }),
-  ];
+    fade: row.animate({ opacity: [from.opacity, to.opacity] }, { ...DEFAULT_TWEEN, fill }),
+    from,
+    to,
+  };
 }
 
 /**
@@ -46,7 +62,7 @@ export function useRowMotion(
   rowRef: RefObject<HTMLElement | null>,
   { enter, leaving, onLeft }: { enter: boolean; leaving: boolean; onLeft?: () => void },
 ) {
-  const running = useRef<Animation[]>([]);
+  const course = useRef<Course | null>(null);
   const mounted = useRef(false);
   const latestOnLeft = useRef(onLeft);
   useLayoutEffect(() => {
@@ -63,14 +79,15 @@ export function useRowMotion(
       if (leaving) latestOnLeft.current?.();
       return;
     }
-    const midway = running.current.some((animation) => animation.playState === "running");
-    const from = first ? (leaving ? SHOWN : BELOW) : midway ? poseNow(row) : leaving ? SHOWN : ABOVE;
-    for (const animation of running.current) animation.cancel();
-    const animations = glide(row, from, leaving ? ABOVE : SHOWN);
-    running.current = animations;
+    const previous = course.current;
+    const from = previous ? poseOn(previous) : leaving ? SHOWN : BELOW;
+    previous?.slide.cancel();
+    previous?.fade.cancel();
+    const next = glide(row, from, leaving ? ABOVE : SHOWN);
+    course.current = next;
     if (leaving) {
       // A cancelled exit (the row turned round) rejects; only a finished one removes the row.
-      Promise.all(animations.map((animation) => animation.finished)).then(
+      Promise.all([next.slide.finished, next.fade.finished]).then(
         () => latestOnLeft.current?.(),
         () => {},
       );
@@ -80,7 +97,8 @@ export function useRowMotion(
 
   useLayoutEffect(
     () => () => {
-      for (const animation of running.current) animation.cancel();
+      course.current?.slide.cancel();
+      course.current?.fade.cancel();
     },
     [],
   );
