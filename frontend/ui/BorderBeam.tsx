@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, type CSSProperties } from "react";
+import { memo, useLayoutEffect, useRef, type CSSProperties } from "react";
 import { cn } from "./cn";
 
 export type BorderBeamProps = {
@@ -99,8 +99,10 @@ export function beamKeyframes(width: number, height: number, radius: number): Be
  * A short light that runs endlessly around the edge of its host. Only a band
  * `borderWidth` wide along the inside of the host's edge shows it: the overlay
  * has a transparent border and its mask removes everything inside that border.
+ * A card refilled with another listing often keeps its beam's looks; the beam
+ * then skips the update.
  */
-export function BorderBeam({
+export const BorderBeam = memo(function BorderBeam({
   size = 200,
   duration = 15,
   anchor = 90,
@@ -206,4 +208,4 @@ export function BorderBeam({
       </div>
     </div>
   );
-}
+});

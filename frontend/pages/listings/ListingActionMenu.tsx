@@ -51,7 +51,6 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
   const buttonRef = useRef<HTMLButtonElement>(null);
   const popupRef = useRef<HTMLDivElement>(null);
   useAnchoredPopup(open, buttonRef, popupRef);
-  const href = webAddress(listing.externalUrl);
 
   // The action runs first: Delete and Mark as Sold ask their question
   // synchronously, so the menu closes once the user has answered.
@@ -65,44 +64,48 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
   // system browser. The menu closes once the click has been handled.
   const closeAfterOpening = () => setTimeout(() => setOpen(false), 0);
 
-  const popup = (
-    <motion.div
-      ref={popupRef}
-      role="menu"
-      aria-label="Listing actions"
-      className="fixed left-0 top-0 z-10 w-48 overflow-hidden rounded-lg border border-border bg-bg-card shadow-xl"
-      initial={{ opacity: 0, scale: 0.95 }}
-      animate={{ opacity: 1, scale: 1 }}
-      exit={{ opacity: 0, scale: 0.95 }}
-    >
-      <button type="button" role="menuitem" className={cn(ENTRY, "text-text-primary")} onClick={choose(onView)}>
-        <EntryContent icon={Eye}>View Details</EntryContent>
-      </button>
-      <button type="button" role="menuitem" className={cn(ENTRY, "text-text-primary")} onClick={choose(onEdit)}>
-        <EntryContent icon={SquarePen}>Edit Listing</EntryContent>
-      </button>
-      {href && (
-        <a
-          role="menuitem"
-          href={href}
-          target="_blank"
-          rel="noopener noreferrer"
-          className={cn(ENTRY, "text-text-primary")}
-          onClick={closeAfterOpening}
-        >
-          <EntryContent icon={ExternalLink}>View on {marketplaceLabel(listing.marketplace)}</EntryContent>
-        </a>
-      )}
-      {listing.status === "ACTIVE" && (
-        <button type="button" role="menuitem" className={cn(ENTRY, "text-success")} onClick={choose(onMarkSold)}>
-          <EntryContent icon={DollarSign}>Mark as Sold</EntryContent>
+  // Built only while the pop-up exists: a keystroke refills every card's menu.
+  const popup = () => {
+    const href = webAddress(listing.externalUrl);
+    return (
+      <motion.div
+        ref={popupRef}
+        role="menu"
+        aria-label="Listing actions"
+        className="fixed left-0 top-0 z-10 w-48 overflow-hidden rounded-lg border border-border bg-bg-card shadow-xl"
+        initial={{ opacity: 0, scale: 0.95 }}
+        animate={{ opacity: 1, scale: 1 }}
+        exit={{ opacity: 0, scale: 0.95 }}
+      >
+        <button type="button" role="menuitem" className={cn(ENTRY, "text-text-primary")} onClick={choose(onView)}>
+          <EntryContent icon={Eye}>View Details</EntryContent>
         </button>
-      )}
-      <button type="button" role="menuitem" className={cn(ENTRY, "text-error")} onClick={choose(onDelete)}>
-        <EntryContent icon={Trash2}>Delete</EntryContent>
-      </button>
-    </motion.div>
-  );
+        <button type="button" role="menuitem" className={cn(ENTRY, "text-text-primary")} onClick={choose(onEdit)}>
+          <EntryContent icon={SquarePen}>Edit Listing</EntryContent>
+        </button>
+        {href && (
+          <a
+            role="menuitem"
+            href={href}
+            target="_blank"
+            rel="noopener noreferrer"
+            className={cn(ENTRY, "text-text-primary")}
+            onClick={closeAfterOpening}
+          >
+            <EntryContent icon={ExternalLink}>View on {marketplaceLabel(listing.marketplace)}</EntryContent>
+          </a>
+        )}
+        {listing.status === "ACTIVE" && (
+          <button type="button" role="menuitem" className={cn(ENTRY, "text-success")} onClick={choose(onMarkSold)}>
+            <EntryContent icon={DollarSign}>Mark as Sold</EntryContent>
+          </button>
+        )}
+        <button type="button" role="menuitem" className={cn(ENTRY, "text-error")} onClick={choose(onDelete)}>
+          <EntryContent icon={Trash2}>Delete</EntryContent>
+        </button>
+      </motion.div>
+    );
+  };
 
   return (
     <div className="relative">
@@ -118,7 +121,7 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
         {MENU_ICON}
       </button>
       {/* Drawn at the end of the document, above the card's lifted layers and outside the table's clipping box. */}
-      {(open || everOpened) && createPortal(<AnimatePresence>{open && popup}</AnimatePresence>, document.body)}
+      {(open || everOpened) && createPortal(<AnimatePresence>{open && popup()}</AnimatePresence>, document.body)}
     </div>
   );
 }

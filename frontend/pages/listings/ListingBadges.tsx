@@ -1,10 +1,12 @@
+import { memo } from "react";
 import { marketplaceColor, marketplaceLabel, paleTint, statusColor, statusLabel } from "../../api/records";
 import type { ListingStatus, Marketplace } from "../../api/records";
 
 const PILL = "rounded-full px-2 py-1 text-xs font-medium";
 
 /** The marketplace's dot and name on a pale tint of its colour. An unknown code gives an empty, uncoloured pill. */
-export function MarketplaceBadge({ marketplace }: { marketplace: Marketplace }) {
+// Memoised: a refilled card or row often shows the same marketplace or status again.
+export const MarketplaceBadge = memo(function MarketplaceBadge({ marketplace }: { marketplace: Marketplace }) {
   const color = marketplaceColor(marketplace);
   return (
     <span
@@ -16,14 +18,14 @@ export function MarketplaceBadge({ marketplace }: { marketplace: Marketplace }) 
       {marketplaceLabel(marketplace)}
     </span>
   );
-}
+});
 
 /** The status's name on a pale tint of its colour. An unknown code gives an empty, uncoloured pill. */
-export function StatusBadge({ status }: { status: ListingStatus }) {
+export const StatusBadge = memo(function StatusBadge({ status }: { status: ListingStatus }) {
   const color = statusColor(status);
   return (
     <span data-slot="status-badge" className={`inline-block ${PILL}`} style={{ color, backgroundColor: paleTint(color) }}>
       {statusLabel(status)}
     </span>
   );
-}
+});
