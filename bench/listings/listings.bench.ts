@@ -148,6 +148,15 @@ test(`Listings screen with ${LISTINGS} listings`, async ({ browser }) => {
     // The floor on this machine: keystrokes while the search already matches
     // nothing, so that no listing is drawn or removed.
     const idle = await typeRounds(page, "sony", "qqq");
+    // The same floor in the card view with every card active, so that a beam
+    // runs round each: "pwid" matches every listing, so no card changes.
+    await page.getByRole("button", { name: "Cards" }).click();
+    await page.getByRole("button", { name: "Filters" }).click();
+    await page.getByLabel("Status").selectOption("ACTIVE");
+    await page.locator("[data-slot=border-beam]:not(.hidden)").first().waitFor();
+    await page.waitForTimeout(500);
+    const beams = await page.locator("[data-slot=border-beam]:not(.hidden)").count();
+    const idleWithBeams = await typeRounds(page, "pwid");
 
     const results = {
       listings: Number(count),
@@ -162,7 +171,12 @@ test(`Listings screen with ${LISTINGS} listings`, async ({ browser }) => {
         navigationToPaint: stats(loads.map((load) => load.navigationToPaint)),
         commitToPaint: stats(loads.map((load) => load.commitToPaint)),
       },
-      keystrokeToFrame: { cards: stats(cards), table: stats(table), nothingToRedraw: stats(idle) },
+      keystrokeToFrame: {
+        cards: stats(cards),
+        table: stats(table),
+        nothingToRedraw: stats(idle),
+        nothingToRedrawBeamsRunning: { beams, ...stats(idleWithBeams) },
+      },
       loadAverage: loadavg().map((value) => Math.round(value * 10) / 10),
     };
     console.log(JSON.stringify(results, null, 2));
