@@ -126,3 +126,29 @@ test("View on hands the marketplace page to the system browser", async () => {
   expect(await shell.currentUrl()).toBe("pwise://app/listings");
   await shell.waitFor("return !document.querySelector('[role=menu]');");
 });
+
+test("rows glide in and out, and beams run, in the shell's web view", async () => {
+  const kept = await createListing(true);
+  await showOnly(kept);
+  // The active listing's beam runs its lap as a browser animation.
+  await shell.waitFor(
+    "return document.querySelector('[data-slot=border-beam-light]')?.getAnimations()[0]?.playState === 'running';",
+  );
+
+  await shell.navigate("/listings");
+  await shell.waitFor("return !!document.querySelector('[data-slot=listing-card]');");
+  await shell.click(
+    await shell.execute<Element>("return [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Table');"),
+  );
+  // Every row enters: a slide on the spring's easing and a fade, both running.
+  const entering = await shell.execute<string[]>(
+    "return document.querySelector('tbody tr[data-index]').getAnimations().map((a) => a.effect.getTiming().easing.slice(0, 7));",
+  );
+  expect(entering.sort()).toEqual(["cubic-b", "linear("]);
+  await shell.waitFor("const row = document.querySelector('tbody tr[data-index]'); return row.getAnimations().length === 0 && getComputedStyle(row).opacity === '1';");
+
+  // Narrowed to one listing, the other rows leave and, once faded out, are dropped.
+  await shell.type(await shell.find("input[aria-label='Search listings']"), kept.pwid);
+  await shell.waitFor("return document.querySelectorAll('tbody tr:has(td)').length === 1;");
+  expect(await shell.execute<string>("return document.querySelector('tbody tr[data-index]').textContent;")).toContain(kept.pwid);
+});
