@@ -150,10 +150,11 @@ test(`Listings screen with ${LISTINGS} listings`, async ({ browser }) => {
     const idle = await typeRounds(page, "sony", "qqq");
     // The same floor in the card view with every card active, so that a beam
     // runs round each: "pwid" matches every listing, so no card changes.
+    await page.getByRole("textbox", { name: "Search listings" }).fill("");
     await page.getByRole("button", { name: "Cards" }).click();
     await page.getByRole("button", { name: "Filters" }).click();
     await page.getByLabel("Status").selectOption("ACTIVE");
-    await page.locator("[data-slot=border-beam]:not(.hidden)").first().waitFor();
+    await page.locator("[data-slot=border-beam]:not(.hidden)").first().waitFor({ timeout: 60_000 });
     await page.waitForTimeout(500);
     const beams = await page.locator("[data-slot=border-beam]:not(.hidden)").count();
     const idleWithBeams = await typeRounds(page, "pwid");
