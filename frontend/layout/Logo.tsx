@@ -1,5 +1,6 @@
 import { motion } from "motion/react";
-import { SIDEBAR_TWEEN, useOptionalSidebar } from "./Sidebar";
+import { DEFAULT_TWEEN } from "../ui/motionRules";
+import { useOptionalSidebar } from "./Sidebar";
 
 export type LogoProps = {
   /** Outside a sidebar: hide the name. Inside one, the sidebar's open flag decides. */
@@ -17,7 +18,7 @@ export function Logo({ collapsed }: LogoProps) {
         className="overflow-hidden whitespace-pre text-xl font-bold text-text-primary"
         initial={{ opacity: 1, width: "auto" }}
         animate={{ opacity: showName ? 1 : 0, width: showName ? "auto" : 0 }}
-        transition={SIDEBAR_TWEEN}
+        transition={DEFAULT_TWEEN}
       >
         <span className="text-pw-yellow">P</span>arcel<span className="text-pw-yellow">w</span>ise
       </motion.span>

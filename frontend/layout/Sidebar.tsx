@@ -12,6 +12,7 @@ import { NavLink } from "react-router";
 import { AnimatePresence, motion, type TargetAndTransition } from "motion/react";
 import { Menu, X } from "lucide-react";
 import { cn } from "../ui/cn";
+import { DEFAULT_TWEEN } from "../ui/motionRules";
 import type { NavEntry } from "./navLinks";
 
 export type SidebarState = {
@@ -63,9 +64,6 @@ export function SidebarBody({ className, children }: { className?: string; child
   );
 }
 
-// The shared 0.3 s tween of the sidebar's width, labels and logo name.
-export const SIDEBAR_TWEEN = { duration: 0.3, ease: [0.25, 0.1, 0.35, 1] } as const;
-
 export const DESKTOP_OPEN_WIDTH = 300;
 export const DESKTOP_CLOSED_WIDTH = 70;
 
@@ -82,7 +80,7 @@ export function DesktopSidebar({ className, children }: { className?: string; ch
       // Laid out wide first, so the rail visibly narrows at start.
       initial={{ width: DESKTOP_OPEN_WIDTH }}
       animate={{ width }}
-      transition={SIDEBAR_TWEEN}
+      transition={DEFAULT_TWEEN}
       onMouseEnter={() => setOpen(true)}
       onMouseLeave={() => setOpen(false)}
     >
@@ -154,7 +152,7 @@ export function SidebarLabel({ className, children }: { className?: string; chil
       className={className}
       initial={{ display: "inline-block", opacity: 1 }}
       animate={sidebarLabelMotion(open, animate)}
-      transition={SIDEBAR_TWEEN}
+      transition={DEFAULT_TWEEN}
     >
       {children}
     </motion.span>

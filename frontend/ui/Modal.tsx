@@ -3,6 +3,7 @@ import { createPortal } from "react-dom";
 import { AnimatePresence, motion } from "motion/react";
 import { X } from "lucide-react";
 import { cn } from "./cn";
+import { DEFAULT_TWEEN } from "./motionRules";
 
 export type ModalProps = {
   isOpen: boolean;
@@ -12,7 +13,6 @@ export type ModalProps = {
   className?: string;
 };
 
-const BACKDROP_TWEEN = { duration: 0.3, ease: [0.25, 0.1, 0.35, 1] } as const;
 const PANEL_SPRING = { type: "spring", stiffness: 300, damping: 25, mass: 1 } as const;
 const PANEL_HIDDEN = { scale: 0.95, opacity: 0, y: 20 };
 
@@ -34,7 +34,7 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
           initial={{ opacity: 0 }}
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}
-          transition={BACKDROP_TWEEN}
+          transition={DEFAULT_TWEEN}
           onClick={() => onClose()}
         >
           <motion.div

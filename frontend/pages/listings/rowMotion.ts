@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef, type RefObject } from "react";
-import { DEFAULT_TWEEN, OFFSET_SPRING, springCurve } from "../../ui/spring";
+import { DEFAULT_TWEEN_TIMING, OFFSET_SPRING, springCurve } from "../../ui/motionRules";
 
 /** How far a row slides as it enters (from below) or leaves (upwards), in px. */
 const SLIDE = 10;
@@ -46,7 +46,7 @@ function glide(row: HTMLElement, from: Pose, to: Pose): Course {
       { transform: [`translateY(${from.y}px)`, `translateY(${to.y}px)`] },
       { duration: SLIDE_CURVE.duration, easing: SLIDE_CURVE.easing, fill },
     ),
-    fade: row.animate({ opacity: [from.opacity, to.opacity] }, { ...DEFAULT_TWEEN, fill }),
+    fade: row.animate({ opacity: [from.opacity, to.opacity] }, { ...DEFAULT_TWEEN_TIMING, fill }),
     from,
     to,
   };

@@ -68,6 +68,18 @@ function consoleErrors(page: Page): string[] {
   return lines;
 }
 
+/** The eight statistic cards, in the order the screen shows them. */
+const STAT_TITLES = [
+  "Total Listings",
+  "Active Listings",
+  "Total Sold",
+  "Total Revenue",
+  "Created Today",
+  "Published Today",
+  "Sold Today",
+  "Revenue Today",
+];
+
 test.describe("dashboard against the service", () => {
   test("shows the service's overview without the sample notice", async ({ page, request }) => {
     const stats: Overview = await (await request.get("/api/stats")).json();
@@ -76,16 +88,7 @@ test.describe("dashboard against the service", () => {
 
     await expect(page.getByText(NOTICE)).toHaveCount(0);
     expect(
-      await statValues(page, [
-        "Total Listings",
-        "Active Listings",
-        "Total Sold",
-        "Total Revenue",
-        "Created Today",
-        "Published Today",
-        "Sold Today",
-        "Revenue Today",
-      ]),
+      await statValues(page, STAT_TITLES),
     ).toEqual([
       formatCount(stats.totalListings),
       formatCount(stats.totalActive),
@@ -185,16 +188,7 @@ test.describe("dashboard without the service", () => {
     await expect(page.getByText(NOTICE)).toBeVisible();
     expect(errors.some((line) => line.startsWith("Failed to load stats:"))).toBe(true);
     expect(
-      await statValues(page, [
-        "Total Listings",
-        "Active Listings",
-        "Total Sold",
-        "Total Revenue",
-        "Created Today",
-        "Published Today",
-        "Sold Today",
-        "Revenue Today",
-      ]),
+      await statValues(page, STAT_TITLES),
     ).toEqual(["156", "89", "67", "$12,450.00", "12", "8", "5", "$847.50"]);
     await expect(page.getByTestId("status-count")).toHaveText(["Draft24", "Active89", "Sold67", "Ended12", "Relisted8"]);
     expect(await marketplaceRows(page)).toEqual([

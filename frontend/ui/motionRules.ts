@@ -4,8 +4,16 @@ export type Spring = { stiffness: number; damping: number; mass?: number };
 /** The spring that moves position offsets and rotations. */
 export const OFFSET_SPRING: Spring = { stiffness: 500, damping: 25, mass: 1 };
 
-/** The tween of every other value (opacity, colours, sizes): 0.3 s on this curve. */
-export const DEFAULT_TWEEN = { duration: 300, easing: "cubic-bezier(0.25, 0.1, 0.35, 1)" } as const;
+const TWEEN_CURVE = [0.25, 0.1, 0.35, 1] as const;
+
+/** The tween of every other value (opacity, colours, sizes): 0.3 s on this curve, as motion takes it. */
+export const DEFAULT_TWEEN = { duration: 0.3, ease: TWEEN_CURVE } as const;
+
+/** The same tween for the browser's own animations (`element.animate`). */
+export const DEFAULT_TWEEN_TIMING = {
+  duration: DEFAULT_TWEEN.duration * 1000,
+  easing: `cubic-bezier(${TWEEN_CURVE.join(", ")})`,
+} as const;
 
 /** A spring's course over a given distance, for the browser's own animations. */
 export type SpringCurve = {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { OFFSET_SPRING, springCurve } from "./spring";
+import { OFFSET_SPRING, springCurve } from "./motionRules";
 
 const points = (easing: string) => easing.replace(/^linear\(|\)$/g, "").split(", ").map(Number);
 
