@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiError, apiRequest, listingsApi, listingsPath, statsApi, templatesApi } from "./client";
+import { ApiError, apiRequest, listingsApi, listingsPath, settingsApi, statsApi, templatesApi } from "./client";
 
 type Call = { url: string; method: string; headers: Record<string, string>; body: string | undefined };
 
@@ -34,6 +34,11 @@ function json(value: unknown, status = 200): Response {
 
 const lastCall = () => calls[calls.length - 1];
 
+const SETTINGS = {
+  notifications: { newSale: true, priceChange: false, lowStock: false, dailyReport: true, weeklyReport: true },
+  automation: { autoRelist: true, autoPriceReduction: false, crossPost: true, inventorySync: true },
+};
+
 describe("operations", () => {
   // Each operation against the request it must send (outside the shell, base "/api").
   const cases: [string, () => Promise<unknown>, string, string, unknown][] = [
@@ -50,6 +55,10 @@ describe("operations", () => {
     ["listings relist", () => listingsApi.relist("7"), "POST", "/api/listings/7/relist", undefined],
     ["listings updatePrice without reason", () => listingsApi.updatePrice("7", 15.5), "PATCH", "/api/listings/7/price", { price: 15.5 }],
     ["listings updatePrice with reason", () => listingsApi.updatePrice("7", 15.5, "slow"), "PATCH", "/api/listings/7/price", { price: 15.5, reason: "slow" }],
+    ["listings crossList", () => listingsApi.crossList("7", ["AMAZON", "MERCARI"]), "POST", "/api/listings/7/cross-list", { marketplaces: ["AMAZON", "MERCARI"] }],
+    ["listings getHistory", () => listingsApi.getHistory("7"), "GET", "/api/listings/7/history", undefined],
+    ["settings get", () => settingsApi.get(), "GET", "/api/settings", undefined],
+    ["settings save", () => settingsApi.save(SETTINGS), "PUT", "/api/settings", SETTINGS],
     ["templates getAll", () => templatesApi.getAll(), "GET", "/api/templates", undefined],
     ["templates getById", () => templatesApi.getById("3"), "GET", "/api/templates/3", undefined],
     ["templates getByMarketplace", () => templatesApi.getByMarketplace("MERCARI"), "GET", "/api/templates/marketplace/MERCARI", undefined],
@@ -142,6 +151,9 @@ describe("failures", () => {
     answer = reply;
     await expect(templatesApi.toggleActive("3")).rejects.toThrow(/no data/);
     await expect(listingsApi.markSold("7", 10)).rejects.toThrow(/no data/);
+    // The life-cycle answers replace the record on screen, so they need one too.
+    await expect(listingsApi.publish("7")).rejects.toThrow(/no data/);
+    await expect(listingsApi.updatePrice("7", 10)).rejects.toThrow(/no data/);
   });
 
   it("hands the Dashboard a JSON null overview, but fails an empty one", async () => {

@@ -2,8 +2,10 @@
 // calls: no cache, no login, no queue. Screens catch every failure themselves.
 
 import type {
+  AppSettings,
   Listing,
   ListingChanges,
+  ListingEvent,
   ListingStatus,
   ListingTemplate,
   ListingTemplateChanges,
@@ -14,6 +16,7 @@ import type {
   OverviewStats,
   RevenuePoint,
   SellThroughEntry,
+  SoldListing,
 } from "./records";
 
 /** True inside the desktop shell, which defines the marker before any page script runs. */
@@ -139,13 +142,18 @@ export const listingsApi = {
   update: (id: string, changes: ListingChanges) =>
     requestValue<Listing>(`/listings/${id}`, { method: "PATCH", body: jsonBody(changes) }),
   delete: (id: string) => apiRequest<unknown>(`/listings/${id}`, { method: "DELETE" }),
-  publish: (id: string) => apiRequest<unknown>(`/listings/${id}/publish`, { method: "POST" }),
+  publish: (id: string) => requestValue<Listing>(`/listings/${id}/publish`, { method: "POST" }),
   markSold: (id: string, soldPrice: number, soldTo?: string) =>
-    requestValue<Listing>(`/listings/${id}/sold`, { method: "POST", body: jsonBody({ soldPrice, soldTo }) }),
-  end: (id: string) => apiRequest<unknown>(`/listings/${id}/end`, { method: "POST" }),
-  relist: (id: string) => apiRequest<unknown>(`/listings/${id}/relist`, { method: "POST" }),
+    requestValue<SoldListing>(`/listings/${id}/sold`, { method: "POST", body: jsonBody({ soldPrice, soldTo }) }),
+  end: (id: string) => requestValue<Listing>(`/listings/${id}/end`, { method: "POST" }),
+  relist: (id: string) => requestValue<Listing>(`/listings/${id}/relist`, { method: "POST" }),
   updatePrice: (id: string, price: number, reason?: string) =>
-    apiRequest<unknown>(`/listings/${id}/price`, { method: "PATCH", body: jsonBody({ price, reason }) }),
+    requestValue<Listing>(`/listings/${id}/price`, { method: "PATCH", body: jsonBody({ price, reason }) }),
+  /** New drafts of the same item on each of `marketplaces`; all or none are created. */
+  crossList: (id: string, marketplaces: readonly Marketplace[]) =>
+    requestValue<Listing[]>(`/listings/${id}/cross-list`, { method: "POST", body: jsonBody({ marketplaces }) }),
+  /** The listing's events, oldest first. */
+  getHistory: (id: string) => requestValue<ListingEvent[]>(`/listings/${id}/history`),
 };
 
 export const templatesApi = {
@@ -168,4 +176,10 @@ export const statsApi = {
   getByStatus: () => apiRequest<unknown>("/stats/status"),
   getRevenue: (days?: number) => requestValue<RevenuePoint[]>(days ? `/stats/revenue?days=${days}` : "/stats/revenue"),
   getSellThrough: () => requestValue<SellThroughEntry[]>("/stats/sell-through"),
+};
+
+export const settingsApi = {
+  get: () => requestValue<AppSettings>("/settings"),
+  /** Stores every switch at once and completes with what the service stored. */
+  save: (settings: AppSettings) => requestValue<AppSettings>("/settings", { method: "PUT", body: jsonBody(settings) }),
 };

@@ -106,8 +106,37 @@ export interface Listing {
   soldTo?: string;
   photoUrls?: string[];
   externalUrl?: string;
+  /** The seller's description of the item, at most 5,000 characters. */
+  description?: string;
   createdAt?: string;
   updatedAt?: string;
+}
+
+/** The answer to a sale: the sold listing and the other listings of the item that the sale ended. */
+export type SoldListing = Listing & {
+  /** Listings of the same item that inventory sync ended with this sale; may be empty. */
+  endedListingIds?: string[];
+};
+
+export const LISTING_EVENTS = [
+  "CREATED",
+  "UPDATED",
+  "PRICE_CHANGED",
+  "PUBLISHED",
+  "SOLD",
+  "ENDED",
+  "ENDED_BY_SYNC",
+  "RELISTED",
+  "CROSS_LISTED",
+] as const;
+export type ListingEventKind = (typeof LISTING_EVENTS)[number];
+
+/** One step in a listing's history, oldest first in the service's answer. */
+export interface ListingEvent {
+  /** ISO 8601 date-time. */
+  at: string;
+  event: ListingEventKind;
+  detail?: string;
 }
 
 /** The members a caller may send to create a listing. */
@@ -116,6 +145,27 @@ export type NewListing = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt">
 
 /** The members a caller may change on a listing. */
 export type ListingChanges = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt">>;
+
+export type NotificationSettings = {
+  newSale: boolean;
+  priceChange: boolean;
+  lowStock: boolean;
+  dailyReport: boolean;
+  weeklyReport: boolean;
+};
+
+export type AutomationSettings = {
+  autoRelist: boolean;
+  autoPriceReduction: boolean;
+  crossPost: boolean;
+  inventorySync: boolean;
+};
+
+/** The user's switches as the service stores them; a save sends every member. */
+export interface AppSettings {
+  notifications: NotificationSettings;
+  automation: AutomationSettings;
+}
 
 /** Reusable title and description patterns and defaults for new listings on one marketplace. */
 export interface ListingTemplate {
