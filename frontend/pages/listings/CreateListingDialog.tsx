@@ -1,42 +1,187 @@
-import { memo, useId, useState } from "react";
-import { CONDITION_LABELS, ITEM_CONDITIONS, MARKETPLACE_LABELS, MARKETPLACES } from "../../api/records";
+import { memo, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { listingsApi } from "../../api/client";
+import { CONDITION_LABELS, ITEM_CONDITIONS, MARKETPLACE_LABELS, MARKETPLACES, type Listing } from "../../api/records";
 import { Button } from "../../ui/Button";
+import { CodeOptions } from "../../ui/CodeOptions";
+import { cn } from "../../ui/cn";
 import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
-import { CodeOptions } from "../../ui/CodeOptions";
+import {
+  changedMembers,
+  emptyListingForm,
+  listingFormFromListing,
+  newListingFromForm,
+  validateListingForm,
+  type ListingFormErrors,
+  type ListingFormField,
+  type ListingFormInitialValues,
+  type ListingFormValues,
+} from "./listingForm";
 
-const FIELD =
+export const FIELD =
   "w-full rounded-lg border border-border bg-bg-tertiary px-3 py-2 text-text-primary focus:border-pw-yellow focus:outline-none";
+export const FIELD_INVALID = "border-error";
 const LABEL = "mb-2 block";
 
-function CreateListingForm({ onCancel }: { onCancel: () => void }) {
+/** The text of a failure that the user can act on: the service's reason, or a plain word for the rest. */
+export function failureText(error: unknown): string {
+  if (error instanceof Error && error.name === "ApiError" && error.message) return error.message;
+  return "The listing service could not be reached. Nothing was saved; try again.";
+}
+
+/** A check's message, under its field. */
+export function FieldError({ id, children }: { id: string; children?: ReactNode }) {
+  if (!children) return null;
+  return (
+    <p id={id} className="mt-1 text-xs text-error">
+      {children}
+    </p>
+  );
+}
+
+/** The service's refusal, inside the dialog, above its buttons. */
+export function DialogAlert({ children }: { children?: ReactNode }) {
+  if (!children) return null;
+  return (
+    <p role="alert" className="rounded-lg border border-error/30 bg-error/10 px-3 py-2 text-sm text-error">
+      {children}
+    </p>
+  );
+}
+
+type Mode = { kind: "create" } | { kind: "edit"; listing: Listing };
+
+function ListingForm({
+  mode,
+  initial,
+  onCancel,
+  onDone,
+}: {
+  mode: Mode;
+  initial: ListingFormValues;
+  onCancel: () => void;
+  onDone: (listing: Listing) => void;
+}) {
   const id = useId();
   const field = (name: string) => `${id}-${name}`;
+  const [values, setValues] = useState(initial);
+  const [errors, setErrors] = useState<ListingFormErrors>({});
+  const [checked, setChecked] = useState(false);
+  const [sending, setSending] = useState(false);
+  const [refusal, setRefusal] = useState<string>();
+  const formRef = useRef<HTMLFormElement>(null);
+  const priceRef = useRef<HTMLInputElement>(null);
+  const sold = mode.kind === "edit" && mode.listing.status === "SOLD";
+
+  const check = (next: ListingFormValues) =>
+    validateListingForm(next, { priceUnreadable: priceRef.current?.validity.badInput === true });
+
+  const change = (name: keyof ListingFormValues) => (event: { target: { value: string } }) => {
+    const next = { ...values, [name]: event.target.value };
+    setValues(next);
+    // Once the user has tried to send, the messages follow the corrections.
+    if (checked) setErrors(check(next));
+  };
+
+  const submit = async (event: FormEvent) => {
+    event.preventDefault();
+    if (sending) return;
+    const found = check(values);
+    setChecked(true);
+    setErrors(found);
+    const first = Object.keys(found)[0] as ListingFormField | undefined;
+    if (first) {
+      formRef.current?.querySelector<HTMLElement>(`[name="${first}"]`)?.focus();
+      return;
+    }
+    setRefusal(undefined);
+    setSending(true);
+    try {
+      let listing: Listing;
+      if (mode.kind === "create") {
+        listing = await listingsApi.create(newListingFromForm(values));
+      } else {
+        const changes = changedMembers(mode.listing, values);
+        if (sold) delete changes.price;
+        // Nothing changed: nothing to send.
+        listing = Object.keys(changes).length === 0 ? mode.listing : await listingsApi.update(mode.listing.id, changes);
+      }
+      onDone(listing);
+    } catch (error) {
+      console.error(mode.kind === "create" ? "Failed to create listing:" : "Failed to update listing:", error);
+      setRefusal(failureText(error));
+      setSending(false);
+    }
+  };
+
+  const describedBy = (name: ListingFormField, extra?: string) =>
+    [errors[name] ? field(`${name}-error`) : undefined, extra].filter(Boolean).join(" ") || undefined;
+  const invalid = (name: ListingFormField) => (errors[name] ? true : undefined);
+
   return (
-    // The controls keep what is typed only while the dialog is open; nothing is
-    // tied to the screen. Enter in a field must not submit anything either.
-    <form className="flex flex-col gap-4" onSubmit={(event) => event.preventDefault()}>
+    <form ref={formRef} className="flex flex-col gap-4" noValidate onSubmit={submit}>
       <div>
         <Label htmlFor={field("title")} className={LABEL}>
           Title
         </Label>
-        <Input id={field("title")} name="title" placeholder="Enter listing title..." />
+        <Input
+          id={field("title")}
+          name="title"
+          placeholder="Enter listing title..."
+          value={values.title}
+          onChange={change("title")}
+          aria-invalid={invalid("title")}
+          aria-describedby={describedBy("title")}
+          className={cn(errors.title && "ring-error")}
+        />
+        <FieldError id={field("title-error")}>{errors.title}</FieldError>
       </div>
       <div className="grid grid-cols-2 gap-4">
         <div>
           <Label htmlFor={field("marketplace")} className={LABEL}>
             Marketplace
           </Label>
-          <select id={field("marketplace")} name="marketplace" className={FIELD} defaultValue={MARKETPLACES[0]}>
+          <select
+            id={field("marketplace")}
+            name="marketplace"
+            className={cn(FIELD, errors.marketplace && FIELD_INVALID)}
+            value={values.marketplace}
+            onChange={change("marketplace")}
+            aria-invalid={invalid("marketplace")}
+            aria-describedby={describedBy("marketplace")}
+          >
+            {/* A listing from the service may carry a code this build does not know. */}
+            {!(MARKETPLACES as readonly string[]).includes(values.marketplace) && <option value={values.marketplace} />}
             <CodeOptions codes={MARKETPLACES} labels={MARKETPLACE_LABELS} />
           </select>
+          <FieldError id={field("marketplace-error")}>{errors.marketplace}</FieldError>
         </div>
         <div>
           <Label htmlFor={field("price")} className={LABEL}>
             Price
           </Label>
-          <Input id={field("price")} name="price" type="number" placeholder="0.00" />
+          <Input
+            ref={priceRef}
+            id={field("price")}
+            name="price"
+            type="number"
+            step="0.01"
+            min="0"
+            placeholder="0.00"
+            value={values.price}
+            onChange={change("price")}
+            readOnly={sold}
+            aria-invalid={invalid("price")}
+            aria-describedby={describedBy("price", sold ? field("price-note") : undefined)}
+            className={cn(errors.price && "ring-error", sold && "cursor-not-allowed opacity-50")}
+          />
+          <FieldError id={field("price-error")}>{errors.price}</FieldError>
+          {sold && (
+            <p id={field("price-note")} className="mt-1 text-xs text-text-muted">
+              This listing has sold, so its price can no longer change.
+            </p>
+          )}
         </div>
       </div>
       <div className="grid grid-cols-2 gap-4">
@@ -44,15 +189,35 @@ function CreateListingForm({ onCancel }: { onCancel: () => void }) {
           <Label htmlFor={field("condition")} className={LABEL}>
             Condition
           </Label>
-          <select id={field("condition")} name="condition" className={FIELD} defaultValue={ITEM_CONDITIONS[0]}>
+          <select
+            id={field("condition")}
+            name="condition"
+            className={cn(FIELD, errors.condition && FIELD_INVALID)}
+            value={values.condition}
+            onChange={change("condition")}
+            aria-invalid={invalid("condition")}
+            aria-describedby={describedBy("condition")}
+          >
+            {!(ITEM_CONDITIONS as readonly string[]).includes(values.condition) && <option value={values.condition} />}
             <CodeOptions codes={ITEM_CONDITIONS} labels={CONDITION_LABELS} />
           </select>
+          <FieldError id={field("condition-error")}>{errors.condition}</FieldError>
         </div>
         <div>
           <Label htmlFor={field("pwid")} className={LABEL}>
             PWID
           </Label>
-          <Input id={field("pwid")} name="pwid" placeholder="PWID..." />
+          <Input
+            id={field("pwid")}
+            name="pwid"
+            placeholder="PWID..."
+            value={values.pwid}
+            onChange={change("pwid")}
+            aria-invalid={invalid("pwid")}
+            aria-describedby={describedBy("pwid")}
+            className={cn(errors.pwid && "ring-error")}
+          />
+          <FieldError id={field("pwid-error")}>{errors.pwid}</FieldError>
         </div>
       </div>
       <div>
@@ -64,39 +229,95 @@ function CreateListingForm({ onCancel }: { onCancel: () => void }) {
           name="description"
           rows={4}
           placeholder="Enter listing description..."
-          className={`${FIELD} block resize-none placeholder:text-text-muted`}
+          value={values.description}
+          onChange={change("description")}
+          aria-invalid={invalid("description")}
+          aria-describedby={describedBy("description")}
+          className={cn(FIELD, "block resize-none placeholder:text-text-muted", errors.description && FIELD_INVALID)}
         />
+        <FieldError id={field("description-error")}>{errors.description}</FieldError>
       </div>
+      <DialogAlert>{refusal}</DialogAlert>
       <div className="flex justify-end gap-3 border-t border-border pt-4">
         <Button variant="secondary" onClick={onCancel}>
           Cancel
         </Button>
-        {/* Creating listings from the app is not connected yet: the button sends nothing and keeps what was typed. */}
-        <Button variant="primary">Create Listing</Button>
+        <Button variant="primary" type="submit" loading={sending}>
+          {mode.kind === "create" ? "Create Listing" : "Save Changes"}
+        </Button>
       </div>
     </form>
   );
 }
 
-/** The "Create New Listing" dialog. Every opening starts with empty fields and the first option of each list. */
-export const CreateListingDialog = memo(function CreateListingDialog({
-  isOpen,
-  onClose,
-}: {
-  isOpen: boolean;
-  onClose: () => void;
-}) {
-  // The Modal keeps its content while it animates out; reopening during that
-  // animation would bring back the old text, so each opening gets a new form.
+/** A new form for each opening: the Modal keeps its content while it fades out. */
+export function useOpening(isOpen: boolean): number {
   const [opening, setOpening] = useState(0);
   const [wasOpen, setWasOpen] = useState(isOpen);
   if (isOpen !== wasOpen) {
     setWasOpen(isOpen);
     if (isOpen) setOpening(opening + 1);
   }
+  return opening;
+}
+
+export type CreateListingDialogProps = {
+  isOpen: boolean;
+  onClose: () => void;
+  /** Called with the service's new listing; the owner then closes the dialog. Without it the dialog asks to close. */
+  onCreated?: (listing: Listing) => void;
+  /** Values to start from instead of empty fields (a template's). */
+  initialValues?: ListingFormInitialValues;
+};
+
+/** The "Create New Listing" dialog: checks the fields, sends them and hands back the created listing. */
+export const CreateListingDialog = memo(function CreateListingDialog({
+  isOpen,
+  onClose,
+  onCreated,
+  initialValues,
+}: CreateListingDialogProps) {
+  const opening = useOpening(isOpen);
   return (
     <Modal isOpen={isOpen} onClose={onClose} title="Create New Listing" className="max-w-2xl">
-      <CreateListingForm key={opening} onCancel={onClose} />
+      <ListingForm
+        key={opening}
+        mode={CREATE}
+        initial={emptyListingForm(initialValues)}
+        onCancel={onClose}
+        onDone={onCreated ?? onClose}
+      />
+    </Modal>
+  );
+});
+
+const CREATE: Mode = { kind: "create" };
+
+export type EditListingDialogProps = {
+  /** The listing to edit; no listing, no dialog. */
+  listing: Listing | null;
+  onClose: () => void;
+  /** Called with the service's updated listing (the same one when nothing changed). */
+  onSaved: (listing: Listing) => void;
+};
+
+/** The same form, prefilled, sending only what changed. */
+export const EditListingDialog = memo(function EditListingDialog({ listing, onClose, onSaved }: EditListingDialogProps) {
+  const opening = useOpening(listing !== null);
+  // Keeps the form on screen while the dialog fades out after the listing is cleared.
+  const [shown, setShown] = useState(listing);
+  if (listing !== null && listing !== shown) setShown(listing);
+  return (
+    <Modal isOpen={listing !== null} onClose={onClose} title="Edit Listing" className="max-w-2xl">
+      {shown && (
+        <ListingForm
+          key={`${opening}-${shown.id}`}
+          mode={{ kind: "edit", listing: shown }}
+          initial={listingFormFromListing(shown)}
+          onCancel={onClose}
+          onDone={onSaved}
+        />
+      )}
     </Modal>
   );
 });
