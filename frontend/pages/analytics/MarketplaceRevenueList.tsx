@@ -1,6 +1,7 @@
 import { motion } from "motion/react";
 import { marketplaceColor, marketplaceLabel, type MarketplaceMetrics } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
+import { THEME_COLORS } from "../../ui/themeColors";
 import { formatCount, formatDecimal, formatTotal } from "../../ui/format";
 import { SpotlightCard } from "../../ui/SpotlightCard";
 import { byDescending, largestOf, shareOfLargest } from "./figures";
@@ -20,7 +21,7 @@ export function MarketplaceRevenueList({ metrics }: MarketplaceRevenueListProps)
         return (
           <SpotlightCard key={`${index}-${entry.marketplace}`} className="shrink-0 rounded-lg" data-testid="marketplace-revenue">
             <div className="relative overflow-hidden rounded-lg p-2">
-              {index === 0 && <BorderBeam size={100} duration={10} colorFrom={color} colorTo="#F1C40F" />}
+              {index === 0 && <BorderBeam size={100} duration={10} colorFrom={color} colorTo={THEME_COLORS.pwYellow} />}
               <div className="mb-1 flex items-center justify-between">
                 <div className="flex items-center gap-2">
                   <span className="size-3 shrink-0 rounded-full" style={{ backgroundColor: color }} aria-hidden="true" />

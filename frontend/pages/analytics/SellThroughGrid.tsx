@@ -1,5 +1,6 @@
 import { marketplaceColor, marketplaceLabel, type SellThroughEntry } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
+import { THEME_COLORS } from "../../ui/themeColors";
 import { formatDecimal } from "../../ui/format";
 import { TiltCard, TiltCardBody, TiltCardLayer } from "../../ui/TiltCard";
 import { byDescending } from "./figures";
@@ -21,7 +22,7 @@ export function SellThroughGrid({ data }: SellThroughGridProps) {
         return (
           <TiltCard key={`${index}-${entry.marketplace}`} containerClassName="py-1">
             <TiltCardBody className="relative flex flex-col items-center rounded-xl bg-bg-tertiary p-4" data-testid="sell-through">
-              {index === 0 && <BorderBeam size={60} duration={8} colorFrom={color} colorTo="#F1C40F" />}
+              {index === 0 && <BorderBeam size={60} duration={8} colorFrom={color} colorTo={THEME_COLORS.pwYellow} />}
               <TiltCardLayer translateZ={15} className="mb-2">
                 <div className="relative mx-auto size-16 rounded-full" style={{ background: ringFill(color, entry.rate) }}>
                   <div className="absolute inset-2 flex items-center justify-center rounded-full bg-bg-tertiary">

@@ -32,7 +32,7 @@ export function BentoCell({ className, title, description, header, icon }: Bento
     <div
       className={cn(
         "group/bento row-span-1 flex flex-col justify-between gap-4 rounded-xl border border-border bg-bg-card p-4",
-        "shadow-[0_0_0_1px_#27272a80] transition duration-200 ease-[cubic-bezier(0.4,0,0.2,1)] hover:shadow-xl",
+        "ring-1 ring-border/50 transition duration-200 ease-[cubic-bezier(0.4,0,0.2,1)] hover:shadow-xl hover:ring-0",
         className,
       )}
     >

@@ -1,5 +1,6 @@
 import { marketplaceColor, marketplaceLabel, type Marketplace } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
+import { THEME_COLORS } from "../../ui/themeColors";
 import { cn } from "../../ui/cn";
 import { formatCount, formatPrice } from "../../ui/format";
 
@@ -17,12 +18,12 @@ export function MarketplaceSummaryRow({ marketplace, count, revenue, isActive }:
     <div
       className={cn(
         "relative flex items-center justify-between overflow-hidden rounded-lg bg-bg-tertiary p-4",
-        isActive && "ring-1 ring-[#f1c40f4d]",
+        isActive && "ring-1 ring-pw-yellow/30",
       )}
       data-testid="marketplace-summary"
       data-leading={isActive || undefined}
     >
-      {isActive && <BorderBeam size={80} duration={8} colorFrom={color} colorTo="#F1C40F" />}
+      {isActive && <BorderBeam size={80} duration={8} colorFrom={color} colorTo={THEME_COLORS.pwYellow} />}
       <div className="flex items-center gap-3">
         <span className="size-3 shrink-0 rounded-full" style={{ backgroundColor: color }} aria-hidden="true" />
         <span className="font-medium text-text-primary">{marketplaceLabel(marketplace)}</span>
