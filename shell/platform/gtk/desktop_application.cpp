@@ -115,9 +115,21 @@ constexpr std::array menu_entries{
 // prepare.
 bool startup_hook() { return true; }
 
+// The page is always dark, while GTK draws the window's own chrome: the menu
+// bar, the lists that drop down from the page's selects, the page's alert,
+// confirm and prompt dialogs, the About panel. Drawn light, they would stand
+// out beside the page, so the app asks for the theme's dark variant (Adwaita's
+// is built into GTK); a theme without one draws them as it always does.
+void prefer_dark_chrome() {
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  }
+}
+
 void on_startup(GApplication*, gpointer data) {
   State& state = *static_cast<State*>(data);
   state.guarded([&] {
+    prefer_dark_chrome();
     install_menu_bar(state.application.get(), menu_entries, state.identity.product_name, &state);
     if (!startup_hook()) throw RunError("the start-up hook failed");
   });
