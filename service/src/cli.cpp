@@ -21,6 +21,9 @@ namespace pw {
 const char* const kUsage =
     "usage: parcelwise-service [--host ADDRESS] [--port N] [--db PATH|:memory:] [--seed demo|none]\n"
     "                          [--dist DIR] [--allow-origin ORIGIN]... [--threads N] [--demo-listings N]\n"
+    "       parcelwise-service --help | --version\n"
+    "\n"
+    "The Parcelwise listing service: JSON over HTTP under /pwise and /api, on an SQLite store.\n"
     "\n"
     "  --host ADDRESS        address to listen on (default 127.0.0.1)\n"
     "  --port N              port to listen on; 0 picks a free one (default 8787)\n"
@@ -30,7 +33,12 @@ const char* const kUsage =
     "  --dist DIR            serve the front end from DIR at /\n"
     "  --allow-origin ORIGIN also admit this origin in CORS (e.g. a development server)\n"
     "  --threads N           request threads (default 16)\n"
-    "  --demo-listings N     size of the demo data set (default 360; for measurements)\n";
+    "  --demo-listings N     size of the demo data set (default 360; for measurements)\n"
+    "  --help                show this text\n"
+    "  --version             show the version\n";
+
+// The package's version: the shell and the service ship together.
+const char* const kVersion = "1.0.0";
 
 namespace {
 
@@ -108,6 +116,10 @@ std::string default_database_path() {
 }
 
 int run(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "parcelwise-service " << kVersion << "\n";
+    return 0;
+  }
   CommandLine cl;
   try {
     cl = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
