@@ -164,7 +164,9 @@ export function SidebarLink({ link, className }: { link: NavEntry; className?: s
   return (
     <NavLink
       to={link.href}
-      end
+      // A screen's own sub-paths (a listing's details) keep its link lit; the
+      // Dashboard's "/" would otherwise match every path.
+      end={link.href === "/"}
       // The label hides in the narrow rail; the link keeps its name for assistive tools.
       aria-label={link.label}
       className={({ isActive }) =>

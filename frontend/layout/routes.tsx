@@ -1,6 +1,7 @@
 import { Navigate, Route, Routes } from "react-router";
 import { AnalyticsPage } from "../pages/analytics/AnalyticsPage";
 import { DashboardPage } from "../pages/dashboard/DashboardPage";
+import { ListingDetailsPage } from "../pages/listing-details/ListingDetailsPage";
 import { ListingsPage } from "../pages/listings/ListingsPage";
 import { SettingsPage } from "../pages/settings/SettingsPage";
 import { TemplatesPage } from "../pages/templates/TemplatesPage";
@@ -10,6 +11,7 @@ export function AppRoutes() {
     <Routes>
       <Route path="/" element={<DashboardPage />} />
       <Route path="/listings" element={<ListingsPage />} />
+      <Route path="/listings/:id" element={<ListingDetailsPage />} />
       <Route path="/templates" element={<TemplatesPage />} />
       <Route path="/analytics" element={<AnalyticsPage />} />
       <Route path="/settings" element={<SettingsPage />} />

@@ -1,11 +1,25 @@
 import { useRef, useState, type ComponentType, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { AnimatePresence, motion } from "motion/react";
-import { DollarSign, EllipsisVertical, ExternalLink, Eye, SquarePen, Trash2, type LucideProps } from "lucide-react";
+import {
+  CircleStop,
+  Copy,
+  DollarSign,
+  EllipsisVertical,
+  ExternalLink,
+  Eye,
+  RotateCcw,
+  Send,
+  SquarePen,
+  Tag,
+  Trash2,
+  type LucideProps,
+} from "lucide-react";
 import { marketplaceLabel, type Listing } from "../../api/records";
 import { cn } from "../../ui/cn";
 import { useAnchoredPopup } from "./anchoredPopup";
 import { webAddress } from "./externalUrl";
+import { allowedActions, type LifecycleAction } from "./listingLifecycle";
 
 export type ListingActionMenuProps = {
   listing: Listing;
@@ -13,7 +27,18 @@ export type ListingActionMenuProps = {
   onEdit: () => void;
   onDelete: () => void;
   onMarkSold: () => void;
+  /** The life-cycle entries; without it the menu offers none of them. */
+  onAction?: (action: LifecycleAction) => void;
 };
+
+/** The life-cycle entries, in menu order; each shows only where the listing's status allows it. */
+const LIFECYCLE_ENTRIES: { action: LifecycleAction; label: string; icon: ComponentType<LucideProps> }[] = [
+  { action: "publish", label: "Publish", icon: Send },
+  { action: "end", label: "End Listing", icon: CircleStop },
+  { action: "relist", label: "Relist", icon: RotateCcw },
+  { action: "changePrice", label: "Change Price", icon: Tag },
+  { action: "crossList", label: "List on Other Marketplaces", icon: Copy },
+];
 
 const MENU_ICON = <EllipsisVertical className="size-4 text-text-secondary" aria-hidden="true" />;
 const ENTRY = "flex w-full items-center gap-2 px-4 py-2 text-left transition-colors hover:bg-bg-tertiary";
@@ -32,7 +57,7 @@ function EntryContent({ icon: Icon, children }: { icon: ComponentType<LucideProp
  * flag, so several can be open at once; it closes only through its button or
  * by choosing an entry, never by a press elsewhere.
  */
-export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSold }: ListingActionMenuProps) {
+export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSold, onAction }: ListingActionMenuProps) {
   const [open, setOpen] = useState(false);
   // A search refills cards in place, so one menu serves one listing after
   // another. Moving to another listing closes it at once, without the fade
@@ -67,6 +92,7 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
   // Built only while the pop-up exists: a keystroke refills every card's menu.
   const popup = () => {
     const href = webAddress(listing.externalUrl);
+    const allowed = allowedActions(listing.status);
     return (
       <motion.div
         ref={popupRef}
@@ -95,7 +121,19 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
             <EntryContent icon={ExternalLink}>View on {marketplaceLabel(listing.marketplace)}</EntryContent>
           </a>
         )}
-        {listing.status === "ACTIVE" && (
+        {onAction &&
+          LIFECYCLE_ENTRIES.filter(({ action }) => allowed[action]).map(({ action, label, icon }) => (
+            <button
+              key={action}
+              type="button"
+              role="menuitem"
+              className={cn(ENTRY, "text-text-primary")}
+              onClick={choose(() => onAction(action))}
+            >
+              <EntryContent icon={icon}>{label}</EntryContent>
+            </button>
+          ))}
+        {allowed.markSold && (
           <button type="button" role="menuitem" className={cn(ENTRY, "text-success")} onClick={choose(onMarkSold)}>
             <EntryContent icon={DollarSign}>Mark as Sold</EntryContent>
           </button>

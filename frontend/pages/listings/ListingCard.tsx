@@ -5,6 +5,7 @@ import { BorderBeam } from "../../ui/BorderBeam";
 import { formatCount, formatPrice } from "../../ui/format";
 import { TiltCard, TiltCardBody, TiltCardLayer, useMouseEnter } from "../../ui/TiltCard";
 import { ListingActionMenu } from "./ListingActionMenu";
+import type { LifecycleAction } from "./listingLifecycle";
 import { MarketplaceBadge, StatusBadge } from "./ListingBadges";
 import { ListingPicture } from "./ListingPicture";
 import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "./listingView";
@@ -15,6 +16,8 @@ export type ListingItemProps = {
   onEdit: () => void;
   onDelete: () => void;
   onMarkSold: () => void;
+  /** A life-cycle entry of the menu; without it the menu offers none. */
+  onAction?: (action: LifecycleAction) => void;
 };
 
 /** How long the layers take to settle back after the pointer leaves (the tilt's transition). */
@@ -62,7 +65,7 @@ function ListingCardBody(props: Omit<ComponentProps<typeof TiltCardBody>, "class
   return <TiltCardBody className={lifted ? BODY : BODY_FLAT} {...props} />;
 }
 
-export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: ListingItemProps) {
+export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold, onAction }: ListingItemProps) {
   const active = listing.status === "ACTIVE";
   // A search refills the cards in place, and mounting a beam measures the
   // page's layout: once a card has had a beam, it keeps it and only hides it
@@ -103,7 +106,14 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold }: L
             <span>{formatCount(viewCount(listing))}</span>
           </div>
         </TiltCardLayer>
-        <ListingActionMenu listing={listing} onView={onView} onEdit={onEdit} onDelete={onDelete} onMarkSold={onMarkSold} />
+        <ListingActionMenu
+          listing={listing}
+          onView={onView}
+          onEdit={onEdit}
+          onDelete={onDelete}
+          onMarkSold={onMarkSold}
+          onAction={onAction}
+        />
       </ListingCardBody>
     </TiltCard>
   );

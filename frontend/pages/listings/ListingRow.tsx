@@ -29,6 +29,7 @@ export function ListingRow({
   onEdit,
   onDelete,
   onMarkSold,
+  onAction,
   enter = true,
   leaving = false,
   onLeft,
@@ -81,7 +82,14 @@ export function ListingRow({
         </div>
       </td>
       <td className={CELL}>
-        <ListingActionMenu listing={listing} onView={onView} onEdit={onEdit} onDelete={onDelete} onMarkSold={onMarkSold} />
+        <ListingActionMenu
+          listing={listing}
+          onView={onView}
+          onEdit={onEdit}
+          onDelete={onDelete}
+          onMarkSold={onMarkSold}
+          onAction={onAction}
+        />
       </td>
     </tr>
   );

@@ -2,6 +2,7 @@ import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { Listing } from "../../api/records";
+import { MemoryRouter, Route, Routes, useParams } from "react-router";
 import { ListingsPage } from "./ListingsPage";
 import { freshSampleListings } from "./sampleListings";
 
@@ -47,9 +48,24 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+function DetailsStub() {
+  return <p>Details of {useParams().id}</p>;
+}
+
+function renderPage() {
+  render(
+    <MemoryRouter initialEntries={["/listings"]}>
+      <Routes>
+        <Route path="/listings" element={<ListingsPage />} />
+        <Route path="/listings/:id" element={<DetailsStub />} />
+      </Routes>
+    </MemoryRouter>,
+  );
+}
+
 async function showPage() {
   const user = userEvent.setup();
-  render(<ListingsPage />);
+  renderPage();
   await waitFor(() => expect(screen.queryByRole("status", { name: "Loading listings" })).toBeNull());
   return user;
 }
@@ -182,7 +198,7 @@ describe("filters", () => {
     const answers: Array<(response: Response) => void> = [];
     fakeService(() => new Promise<Response>((resolve) => answers.push(resolve)));
     const user = userEvent.setup();
-    render(<ListingsPage />);
+    renderPage();
     await user.click(screen.getByRole("button", { name: "Filters" }));
     await user.selectOptions(screen.getByRole("combobox", { name: "Status" }), "DRAFT");
     await waitFor(() => expect(answers).toHaveLength(2));
@@ -296,6 +312,8 @@ describe("the action menu", () => {
         served[0],
         served[1],
         { ...served[3], id: "bad", title: "Script address", externalUrl: "javascript:alert(1)" },
+        { ...served[2], id: "ended", title: "Ended lamp", status: "ENDED" },
+        { ...served[2], id: "relisted", title: "Relisted lamp", status: "RELISTED" },
       ]),
     );
     const user = await showPage();
@@ -304,11 +322,16 @@ describe("the action menu", () => {
         .getAllByRole("menuitem")
         .map((entry) => entry.textContent);
 
-    expect(await entries(served[0].title)).toEqual(["View Details", "Edit Listing", "Mark as Sold", "Delete"]);
-    expect(await entries(served[1].title)).toEqual(["View Details", "Edit Listing", "View on Mercari", "Delete"]);
-    expect(await entries("Script address")).toEqual(["View Details", "Edit Listing", "Delete"]);
-    // Three menus open at once: pressing elsewhere closed none of them.
-    expect(screen.getAllByRole("menu")).toHaveLength(3);
+    const head = ["View Details", "Edit Listing"];
+    const tail = ["Change Price", "List on Other Marketplaces"];
+    // ACTIVE, SOLD, DRAFT, ENDED, RELISTED.
+    expect(await entries(served[0].title)).toEqual([...head, "End Listing", ...tail, "Mark as Sold", "Delete"]);
+    expect(await entries(served[1].title)).toEqual([...head, "View on Mercari", "Delete"]);
+    expect(await entries("Script address")).toEqual([...head, "Publish", ...tail, "Delete"]);
+    expect(await entries("Ended lamp")).toEqual([...head, "Publish", "Relist", ...tail, "Delete"]);
+    expect(await entries("Relisted lamp")).toEqual([...head, "End Listing", ...tail, "Delete"]);
+    // Five menus open at once: pressing elsewhere closed none of them.
+    expect(screen.getAllByRole("menu")).toHaveLength(5);
   });
 
   it("closes at once when a search hands its card to another listing", async () => {
@@ -331,10 +354,9 @@ describe("the action menu", () => {
     ]);
   });
 
-  it("opens the marketplace page outside the app and logs View and Edit", async () => {
+  it("opens the marketplace page outside the app, the details on View and the edit dialog on Edit", async () => {
     fakeService(listingsAnswer(served));
     const user = await showPage();
-    const info = vi.spyOn(console, "info").mockImplementation(() => {});
 
     const link = within(await openMenu(user, served[1].title)).getByRole("menuitem", { name: "View on Mercari" });
     expect(link).toHaveAttribute("href", "https://www.mercari.com/us/item/m1");
@@ -343,12 +365,13 @@ describe("the action menu", () => {
     await user.click(link);
     await waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
 
-    await user.click(within(await openMenu(user, served[1].title)).getByText("View Details"));
     await user.click(within(await openMenu(user, served[1].title)).getByText("Edit Listing"));
-    expect(info.mock.calls).toEqual([
-      ["View listing:", served[1]],
-      ["Edit listing:", served[1]],
-    ]);
+    const dialog = screen.getByRole("dialog", { name: "Edit Listing" });
+    expect(within(dialog).getByLabelText("Title")).toHaveValue(served[1].title);
+    await user.click(within(dialog).getByRole("button", { name: "Cancel" }));
+
+    await user.click(within(await openMenu(user, served[1].title)).getByText("View Details"));
+    expect(await screen.findByText(`Details of ${served[1].id}`)).toBeInTheDocument();
   });
 });
 

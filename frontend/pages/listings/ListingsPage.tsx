@@ -1,9 +1,11 @@
 import { memo } from "react";
 import { Plus, RefreshCw, Tag } from "lucide-react";
 import { Button } from "../../ui/Button";
+import { NoticeStack } from "../../ui/Notice";
 import { SampleDataNotice } from "../../ui/SampleDataNotice";
 import { CountTiles } from "./CountTiles";
-import { CreateListingDialog } from "./CreateListingDialog";
+import { CreateListingDialog, EditListingDialog } from "./CreateListingDialog";
+import { ChangePriceDialog, CrossListDialog } from "./ListingActionDialogs";
 import { FilterPanel } from "./FilterPanel";
 import { ListingCardGrid } from "./ListingCardGrid";
 import { ListingsToolbar } from "./ListingsToolbar";
@@ -53,7 +55,7 @@ const ListingsHeader = memo(function ListingsHeader({
 
 export function ListingsPage() {
   const screen = useListingsScreen();
-  const { state, visibleListings, counts, actions } = screen;
+  const { state, visibleListings, counts, actions, dialogs, notices } = screen;
 
   let body;
   if (state.loading) body = <Loading />;
@@ -62,7 +64,7 @@ export function ListingsPage() {
   else body = <ListingTable listings={visibleListings} actions={actions} />;
 
   return (
-    <div className="flex flex-col p-6">
+    <div ref={screen.rootRef} className="flex flex-col p-6">
       <ListingsHeader showingSamples={state.showingSamples} onNewListing={screen.openCreateDialog} />
 
       <ListingsToolbar
@@ -89,7 +91,16 @@ export function ListingsPage() {
 
       {body}
 
-      <CreateListingDialog isOpen={state.createDialogOpen} onClose={screen.closeCreateDialog} />
+      <CreateListingDialog isOpen={state.createDialogOpen} onClose={screen.closeCreateDialog} onCreated={dialogs.created} />
+      <EditListingDialog listing={dialogs.editing} onClose={dialogs.closeEdit} onSaved={dialogs.saved} />
+      <ChangePriceDialog
+        listing={dialogs.pricing}
+        onClose={dialogs.closePricing}
+        onChanged={dialogs.priceChanged}
+        onStale={dialogs.reload}
+      />
+      <CrossListDialog listing={dialogs.crossListing} onClose={dialogs.closeCrossListing} onCreated={dialogs.crossListed} />
+      <NoticeStack notices={notices.notices} onDismiss={notices.dismiss} />
     </div>
   );
 }

@@ -1,8 +1,9 @@
 import { useMemo } from "react";
 import type { Listing } from "../../api/records";
+import type { LifecycleAction } from "./listingLifecycle";
 import type { ListingActions } from "./useListingsScreen";
 
-/** The four no-argument actions of one card or row, stable while the listing and the screen's actions are. */
+/** The no-argument actions and the life-cycle entry of one card or row, stable while the listing and the screen's actions are. */
 export function useBoundActions(listing: Listing, actions: ListingActions) {
   return useMemo(
     () => ({
@@ -10,6 +11,7 @@ export function useBoundActions(listing: Listing, actions: ListingActions) {
       onEdit: () => actions.edit(listing),
       onDelete: () => void actions.remove(listing),
       onMarkSold: () => void actions.markSold(listing),
+      onAction: (action: LifecycleAction) => actions.lifecycle(listing, action),
     }),
     [listing, actions],
   );

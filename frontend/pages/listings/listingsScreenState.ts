@@ -1,4 +1,4 @@
-import type { Listing, ListingStatus, Marketplace } from "../../api/records";
+import { LISTING_STATUSES, MARKETPLACES, type Listing, type ListingStatus, type Marketplace } from "../../api/records";
 
 export type ViewMode = "cards" | "table";
 
@@ -41,6 +41,7 @@ export type ListingsScreenAction =
   | { type: "refresh" }
   | { type: "listingRemoved"; id: string }
   | { type: "listingReplaced"; id: string; listing: Listing }
+  | { type: "listingsAdded"; listings: readonly Listing[] }
   | { type: "searchChanged"; searchText: string }
   | { type: "marketplaceChanged"; marketplace: Marketplace | "" }
   | { type: "statusChanged"; status: ListingStatus | "" }
@@ -70,6 +71,11 @@ export function listingsScreenReducer(state: ListingsScreenState, action: Listin
         listings: state.listings.map((listing) => (listing.id === action.id ? action.listing : listing)),
       };
     }
+    case "listingsAdded": {
+      // Newest first; a listing already held (a reload raced the answer) is not shown twice.
+      const added = new Set(action.listings.map((listing) => listing.id));
+      return { ...state, listings: [...action.listings, ...state.listings.filter((listing) => !added.has(listing.id))] };
+    }
     case "searchChanged":
       return { ...state, searchText: action.searchText };
     // Returning the same state for an unchanged filter is what keeps the
@@ -87,4 +93,43 @@ export function listingsScreenReducer(state: ListingsScreenState, action: Listin
     case "createDialogChanged":
       return action.open === state.createDialogOpen ? state : { ...state, createDialogOpen: action.open };
   }
+}
+
+/** The part of the screen that Back from a listing's details brings back. */
+export type ListingsViewSnapshot = Pick<
+  ListingsScreenState,
+  "searchText" | "marketplace" | "status" | "filterPanelShown" | "viewMode"
+> & { scrollTop: number };
+
+export function snapshotOf(state: ListingsScreenState, scrollTop: number): ListingsViewSnapshot {
+  const { searchText, marketplace, status, filterPanelShown, viewMode } = state;
+  return { searchText, marketplace, status, filterPanelShown, viewMode, scrollTop };
+}
+
+const VIEW_MODES: readonly string[] = ["cards", "table"];
+
+/**
+ * The screen's first state, with a snapshot kept in the browser's history
+ * when there is one. The snapshot comes from the history entry, which a page
+ * can be handed by anyone: only well-formed members are taken.
+ */
+export function initialStateFrom(saved: unknown): ListingsScreenState {
+  if (typeof saved !== "object" || saved === null) return initialListingsScreenState;
+  const view = saved as Record<string, unknown>;
+  const text = (value: unknown) => (typeof value === "string" ? value : "");
+  const oneOf = <Code extends string>(codes: readonly Code[], value: unknown): Code | "" =>
+    (codes as readonly unknown[]).includes(value) ? (value as Code) : "";
+  return {
+    ...initialListingsScreenState,
+    searchText: text(view.searchText),
+    marketplace: oneOf(MARKETPLACES, view.marketplace),
+    status: oneOf(LISTING_STATUSES, view.status),
+    filterPanelShown: view.filterPanelShown === true,
+    viewMode: VIEW_MODES.includes(text(view.viewMode)) ? (view.viewMode as ViewMode) : "cards",
+  };
+}
+
+/** Whether the service would have sent `listing` for the screen's filters. */
+export function passesFilters(listing: Listing, state: Pick<ListingsScreenState, "marketplace" | "status">): boolean {
+  return (state.marketplace === "" || listing.marketplace === state.marketplace) && (state.status === "" || listing.status === state.status);
 }

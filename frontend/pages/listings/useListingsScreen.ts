@@ -1,10 +1,22 @@
-import { useCallback, useEffect, useMemo, useReducer, useRef } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
+import { useLocation, useNavigate } from "react-router";
 import { listingsApi, type ListingFilters } from "../../api/client";
 import type { Listing, ListingStatus, Marketplace } from "../../api/records";
+import { formatPrice } from "../../ui/format";
+import { useNotices } from "../../ui/Notice";
+import { crossListNoticeText, type LifecycleAction } from "./listingLifecycle";
 import { countListings, createListingSearch } from "./listingView";
-import { initialListingsScreenState, listingsScreenReducer, type ViewMode } from "./listingsScreenState";
+import {
+  initialStateFrom,
+  listingsScreenReducer,
+  passesFilters,
+  snapshotOf,
+  type ViewMode,
+} from "./listingsScreenState";
 import { freshSampleListings } from "./sampleListings";
-import { readSoldPriceAnswer, soldPriceDefault } from "./soldPrice";
+import { findScrollParent } from "./useWindowedList";
+import { useListingOperations, type ListingStore } from "./useListingOperations";
+import { listingDetailsPath } from "./listingPaths";
 
 /** What a card or row can do with its listing; the functions are stable for the screen's lifetime. */
 export type ListingActions = {
@@ -12,7 +24,11 @@ export type ListingActions = {
   edit: (listing: Listing) => void;
   remove: (listing: Listing) => Promise<void>;
   markSold: (listing: Listing) => Promise<void>;
+  lifecycle: (listing: Listing, action: LifecycleAction) => void;
 };
+
+/** The history entry's state that holds the list's view while its details are shown. */
+export const LISTINGS_VIEW_KEY = "listingsView";
 
 async function fetchListings(marketplace: Marketplace | "", status: ListingStatus | ""): Promise<Listing[]> {
   const filters: ListingFilters = {};
@@ -42,15 +58,25 @@ function afterPaint(work: () => void): () => void {
   };
 }
 
-function isRecord(value: unknown): value is Listing {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
+function scrollerOf(element: Element | null): { scrollTop: number; scrollTo?: (options: ScrollToOptions) => void } | null {
+  const parent = findScrollParent(element);
+  return parent === window ? document.scrollingElement : (parent as Element);
 }
 
 /** The Listings screen's state, its loads and its listing actions. */
 export function useListingsScreen() {
-  const [state, dispatch] = useReducer(listingsScreenReducer, initialListingsScreenState);
+  const location = useLocation();
+  const navigate = useNavigate();
+  const saved = (location.state as Record<string, unknown> | null)?.[LISTINGS_VIEW_KEY];
+  const [state, dispatch] = useReducer(listingsScreenReducer, saved, initialStateFrom);
   const loadCounter = useRef(0);
   const { marketplace, status, refreshCount } = state;
+  const notices = useNotices();
+  const rootRef = useRef<HTMLDivElement>(null);
+
+  const [editing, setEditing] = useState<Listing | null>(null);
+  const [pricing, setPricing] = useState<Listing | null>(null);
+  const [crossListing, setCrossListing] = useState<Listing | null>(null);
 
   useEffect(() => {
     const load = ++loadCounter.current;
@@ -66,6 +92,17 @@ export function useListingsScreen() {
     // reducer that no longer exists, and React drops it.
   }, [marketplace, status, refreshCount]);
 
+  // Back from a listing's details: once the list is drawn again, return to where the user was.
+  const pendingScroll = useRef(
+    typeof saved === "object" && saved !== null ? Number((saved as Record<string, unknown>).scrollTop) || 0 : 0,
+  );
+  useLayoutEffect(() => {
+    if (state.loading || pendingScroll.current === 0) return;
+    const scroller = scrollerOf(rootRef.current);
+    if (scroller) scroller.scrollTop = pendingScroll.current;
+    pendingScroll.current = 0;
+  }, [state.loading]);
+
   const search = useMemo(() => createListingSearch(state.listings), [state.listings]);
   // The search's per-list work (lower-casing every title and PWID) is done
   // once the list is on screen, so that neither the first list nor the first
@@ -74,37 +111,93 @@ export function useListingsScreen() {
   const visibleListings = useMemo(() => search(state.searchText), [search, state.searchText]);
   const counts = useMemo(() => countListings(state.listings), [state.listings]);
 
-  const actions = useMemo<ListingActions>(
+  // The actions run long after the render that made them; they read the screen as it is then.
+  const latest = useRef(state);
+  latest.current = state;
+  const latestLocation = useRef(location);
+  latestLocation.current = location;
+
+  const store = useMemo<ListingStore>(
     () => ({
-      view: (listing) => console.info("View listing:", listing),
-      edit: (listing) => console.info("Edit listing:", listing),
-      remove: async (listing) => {
-        if (!window.confirm("Are you sure you want to delete this listing?")) return;
-        try {
-          await listingsApi.delete(listing.id);
-          dispatch({ type: "listingRemoved", id: listing.id });
-        } catch (error) {
-          console.error("Failed to delete listing:", error);
-        }
-      },
-      markSold: async (listing) => {
-        const answer = readSoldPriceAnswer(window.prompt("Enter sold price:", soldPriceDefault(listing.price)));
-        if (answer.kind === "cancelled") return;
-        if (answer.kind === "refused") {
-          window.alert(answer.message);
-          return;
-        }
-        try {
-          const updated: unknown = await listingsApi.markSold(listing.id, answer.value);
-          if (!isRecord(updated)) throw new TypeError("The service did not answer the updated listing");
-          dispatch({ type: "listingReplaced", id: listing.id, listing: updated });
-        } catch (error) {
-          console.error("Failed to mark as sold:", error);
-        }
-      },
+      find: (id) => latest.current.listings.find((listing) => listing.id === id),
+      replace: (listing) => dispatch({ type: "listingReplaced", id: listing.id, listing }),
+      remove: (id) => dispatch({ type: "listingRemoved", id }),
     }),
     [],
   );
+  const operations = useListingOperations(store, notices.show);
+
+  /** New listings go first when the filters would show them; otherwise a notice says where they went. */
+  const addListings = useCallback(
+    (listings: readonly Listing[], done: string) => {
+      const shown = listings.filter((listing) => passesFilters(listing, latest.current));
+      if (shown.length > 0) dispatch({ type: "listingsAdded", listings: shown });
+      const hidden = shown.length < listings.length;
+      notices.show(hidden ? `${done}. The current filters hide ${listings.length === 1 ? "it" : "some of them"}.` : `${done}.`);
+    },
+    [notices.show],
+  );
+
+  const actions = useMemo<ListingActions>(
+    () => ({
+      view: (listing) => {
+        // The list's view rides on its own history entry, so Back (ours or the
+        // browser's) finds the search, filters, view and place it left.
+        const here = `${latestLocation.current.pathname}${latestLocation.current.search}`;
+        const scrollTop = scrollerOf(rootRef.current)?.scrollTop ?? 0;
+        navigate(here, { replace: true, state: { [LISTINGS_VIEW_KEY]: snapshotOf(latest.current, scrollTop) } });
+        navigate(listingDetailsPath(listing.id), { state: { fromList: true } });
+      },
+      edit: (listing) => setEditing(listing),
+      remove: async (listing) => {
+        await operations.remove(listing);
+      },
+      markSold: operations.markSold,
+      lifecycle: (listing, action) => {
+        if (action === "publish") void operations.publish(listing);
+        else if (action === "end") void operations.end(listing);
+        else if (action === "relist") void operations.relist(listing);
+        else if (action === "changePrice") setPricing(listing);
+        else setCrossListing(listing);
+      },
+    }),
+    [operations, navigate],
+  );
+
+  const created = useCallback(
+    (listing: Listing) => {
+      dispatch({ type: "createDialogChanged", open: false });
+      addListings([listing], `Created "${listing.title}" as a draft`);
+    },
+    [addListings],
+  );
+  const savedListing = useCallback(
+    (listing: Listing) => {
+      setEditing(null);
+      store.replace(listing);
+      notices.show(`Saved "${listing.title}"`);
+    },
+    [store, notices.show],
+  );
+  const priceChanged = useCallback(
+    (listing: Listing) => {
+      setPricing(null);
+      store.replace(listing);
+      notices.show(`"${listing.title}" is now listed at ${formatPrice(listing.price)}`);
+    },
+    [store, notices.show],
+  );
+  const crossListed = useCallback(
+    (listings: Listing[]) => {
+      setCrossListing(null);
+      addListings(listings, crossListNoticeText(listings));
+    },
+    [addListings],
+  );
+  const reload = useCallback((listing: Listing) => void operations.reload(listing.id), [operations]);
+  const closeEdit = useCallback(() => setEditing(null), []);
+  const closePricing = useCallback(() => setPricing(null), []);
+  const closeCrossListing = useCallback(() => setCrossListing(null), []);
 
   const setSearchText = useCallback((searchText: string) => dispatch({ type: "searchChanged", searchText }), []);
   const setMarketplace = useCallback(
@@ -133,5 +226,20 @@ export function useListingsScreen() {
     setViewMode,
     openCreateDialog,
     closeCreateDialog,
+    rootRef,
+    notices,
+    dialogs: {
+      created,
+      editing,
+      closeEdit,
+      saved: savedListing,
+      pricing,
+      closePricing,
+      priceChanged,
+      crossListing,
+      closeCrossListing,
+      crossListed,
+      reload,
+    },
   };
 }

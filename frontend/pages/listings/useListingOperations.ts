@@ -1,0 +1,148 @@
+import { useMemo, useRef } from "react";
+import { ApiError, listingsApi } from "../../api/client";
+import type { Listing, SoldListing } from "../../api/records";
+import type { NoticeTone } from "../../ui/Notice";
+import { failureText } from "./CreateListingDialog";
+import { syncNoticeText } from "./listingLifecycle";
+import { readSoldPriceAnswer, soldPriceDefault } from "./soldPrice";
+
+/** Where a screen keeps the listings that the operations change. */
+export type ListingStore = {
+  find: (id: string) => Listing | undefined;
+  replace: (listing: Listing) => void;
+  remove: (id: string) => void;
+};
+
+export type Notify = (text: string, tone?: NoticeTone) => void;
+
+type Transition = "publish" | "end" | "relist";
+
+const TRANSITIONS: Record<Transition, { call: (id: string) => Promise<Listing>; done: string; failed: string }> = {
+  publish: { call: listingsApi.publish, done: "Published", failed: "Failed to publish listing:" },
+  end: { call: listingsApi.end, done: "Ended", failed: "Failed to end listing:" },
+  relist: { call: listingsApi.relist, done: "Relisted", failed: "Failed to relist listing:" },
+};
+
+function isRecord(value: unknown): value is Listing {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** The sold listing as a record of its own: the ended ids belong to the answer, not to the listing. */
+function soldRecord(answer: SoldListing): { listing: Listing; endedIds: string[] } {
+  const { endedListingIds, ...listing } = answer;
+  const endedIds = Array.isArray(endedListingIds) ? endedListingIds.filter((id) => typeof id === "string") : [];
+  return { listing, endedIds };
+}
+
+/**
+ * The listing actions that change a listing on the service, shared by the
+ * list and the details view. Each answer replaces the record in place; a
+ * refusal because the listing moved on meanwhile (409) shows the service's
+ * reason and fetches the listing again, so the screen shows where it is now.
+ */
+export function useListingOperations(store: ListingStore, notify: Notify) {
+  // The operations stay the same object for the screen's lifetime; they read
+  // the screen's latest store when they run.
+  const latest = useRef({ store, notify });
+  latest.current = { store, notify };
+
+  return useMemo(() => {
+    const reload = async (id: string) => {
+      const { store } = latest.current;
+      try {
+        const fresh = await listingsApi.getById(id);
+        if (isRecord(fresh)) store.replace(fresh);
+      } catch (error) {
+        if (error instanceof ApiError && error.status === 404) store.remove(id);
+        else console.error("Failed to reload listing:", error);
+      }
+    };
+
+    /** A refusal: the service's reason on screen, and a fresh copy when the listing moved on. */
+    const refused = async (listing: Listing, error: unknown) => {
+      latest.current.notify(failureText(error), "error");
+      if (error instanceof ApiError && (error.status === 409 || error.status === 404)) await reload(listing.id);
+    };
+
+    const transition = async (listing: Listing, kind: Transition) => {
+      const { call, done, failed } = TRANSITIONS[kind];
+      try {
+        const updated = await call(listing.id);
+        if (!isRecord(updated)) throw new TypeError("The service did not answer the updated listing");
+        latest.current.store.replace(updated);
+        latest.current.notify(`${done} "${updated.title ?? listing.title}"`);
+      } catch (error) {
+        console.error(failed, error);
+        await refused(listing, error);
+      }
+    };
+
+    /** Names the listings that a sale ended; those the screen does not hold are looked up by the item. */
+    const announceEnded = async (sold: Listing, endedIds: string[]) => {
+      const { store, notify } = latest.current;
+      const known = new Map<string, string>();
+      for (const id of endedIds) {
+        const held = store.find(id);
+        if (held) {
+          known.set(id, held.marketplace);
+          store.replace({ ...held, status: "ENDED" });
+        }
+      }
+      if (known.size < endedIds.length && sold.pwid) {
+        try {
+          const item = await listingsApi.getAll({ pwid: sold.pwid });
+          for (const other of Array.isArray(item) ? item : []) {
+            if (endedIds.includes(other.id)) known.set(other.id, other.marketplace);
+          }
+        } catch (error) {
+          console.error("Failed to load the item's listings:", error);
+        }
+      }
+      const names = endedIds.map((id) => known.get(id)).filter((code): code is NonNullable<typeof code> => !!code);
+      notify(syncNoticeText(endedIds.length, names), "info");
+    };
+
+    return {
+      publish: (listing: Listing) => transition(listing, "publish"),
+      end: (listing: Listing) => transition(listing, "end"),
+      relist: (listing: Listing) => transition(listing, "relist"),
+      reload,
+
+      /** Asks for the sold price, sells, and shows the item's other listings ended by the sale. */
+      markSold: async (listing: Listing) => {
+        const answer = readSoldPriceAnswer(window.prompt("Enter sold price:", soldPriceDefault(listing.price)));
+        if (answer.kind === "cancelled") return;
+        if (answer.kind === "refused") {
+          window.alert(answer.message);
+          return;
+        }
+        try {
+          const answered: unknown = await listingsApi.markSold(listing.id, answer.value);
+          if (!isRecord(answered)) throw new TypeError("The service did not answer the updated listing");
+          const { listing: sold, endedIds } = soldRecord(answered);
+          latest.current.store.replace(sold);
+          if (endedIds.length > 0) await announceEnded(sold, endedIds);
+        } catch (error) {
+          console.error("Failed to mark as sold:", error);
+          // Another sale of the same item got there first: say so and show where it stands.
+          if (error instanceof ApiError && error.status === 409) await refused(listing, error);
+        }
+      },
+
+      /** Asks first; answers whether the listing is gone. */
+      remove: async (listing: Listing): Promise<boolean> => {
+        if (!window.confirm("Are you sure you want to delete this listing?")) return false;
+        try {
+          await listingsApi.delete(listing.id);
+          latest.current.store.remove(listing.id);
+          return true;
+        } catch (error) {
+          console.error("Failed to delete listing:", error);
+          return false;
+        }
+      },
+    };
+  }, []);
+}
+
+export type ListingOperations = ReturnType<typeof useListingOperations>;
