@@ -9,11 +9,13 @@ import {
   TrendingUp,
   type LucideIcon,
 } from "lucide-react";
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { Button } from "../../ui/Button";
 import { cn } from "../../ui/cn";
 import { formatCount, formatDecimal, formatPrice, formatTotal } from "../../ui/format";
+import { NoticeStack, useNotices } from "../../ui/Notice";
 import { SampleDataNotice } from "../../ui/SampleDataNotice";
+import { CreateListingDialog } from "../listings/CreateListingDialog";
 import { SpotlightCard } from "../../ui/SpotlightCard";
 import { BentoCell, BentoGrid } from "./BentoGrid";
 import { MarketplaceSummaryRow } from "./MarketplaceSummaryRow";
@@ -24,8 +26,33 @@ import { TextReveal } from "./TextReveal";
 import { useOverview } from "./useOverview";
 
 export function DashboardPage() {
-  const { loading, stats, showingSample, refresh } = useOverview();
+  const overview = useOverview();
+  const notices = useNotices();
+  const [creating, setCreating] = useState(false);
+  return (
+    <>
+      <DashboardContent {...overview} onNewListing={() => setCreating(true)} />
+      <CreateListingDialog
+        isOpen={creating}
+        onClose={() => setCreating(false)}
+        onCreated={(listing) => {
+          setCreating(false);
+          notices.show(`Created "${listing.title}" as a draft.`);
+          overview.refresh();
+        }}
+      />
+      <NoticeStack notices={notices.notices} onDismiss={notices.dismiss} />
+    </>
+  );
+}
 
+function DashboardContent({
+  loading,
+  stats,
+  showingSample,
+  refresh,
+  onNewListing,
+}: ReturnType<typeof useOverview> & { onNewListing: () => void }) {
   if (loading) {
     return (
       <div className="flex min-h-screen items-center justify-center" role="status" aria-label="Loading statistics">
@@ -101,8 +128,7 @@ export function DashboardPage() {
       </BentoGrid>
 
       <div className="flex gap-4">
-        {/* Where a new listing should be started from here is not settled yet. */}
-        <Button variant="primary" size="lg">
+        <Button variant="primary" size="lg" onClick={onNewListing}>
           <Package className="size-5" aria-hidden="true" />
           New Listing
         </Button>
