@@ -66,9 +66,13 @@ export function useServiceLoad<T>(options: ServiceLoadOptions<T>): ServiceLoad {
   useEffect(() => {
     let newest = true;
     const { request, failureLog } = latest.current;
-    Promise.resolve()
-      .then(request)
-      .then(
+    let answer: Promise<T>;
+    try {
+      answer = request();
+    } catch (error) {
+      answer = Promise.reject(error);
+    }
+    answer.then(
         (data) => {
           if (!newest || !shown.current) return;
           latest.current.onData(data, false);

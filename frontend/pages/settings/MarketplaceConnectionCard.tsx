@@ -1,6 +1,7 @@
 import { Globe, RefreshCw } from "lucide-react";
 import { marketplaceColor, marketplaceLabel, paleTint } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
+import { THEME_COLORS } from "../../ui/themeColors";
 import { Button } from "../../ui/Button";
 import { cn } from "../../ui/cn";
 import { SpotlightCard } from "../../ui/SpotlightCard";
@@ -27,7 +28,7 @@ export function MarketplaceConnectionCard({ connection, onConnect, onDisconnect,
           connection.connected && "ring-1 ring-pw-yellow/20 ring-inset",
         )}
       >
-        {connection.connected && <BorderBeam size={80} duration={12} colorFrom={color} colorTo="#F1C40F" />}
+        {connection.connected && <BorderBeam size={80} duration={12} colorFrom={color} colorTo={THEME_COLORS.pwYellow} />}
         <div className="relative z-10 flex items-center gap-3">
           <div className="flex size-10 shrink-0 items-center justify-center rounded-lg" style={{ backgroundColor: paleTint(color) }}>
             <Globe size={20} style={{ color }} aria-hidden="true" />

@@ -1,6 +1,7 @@
-import { Copy, FileText, SquarePen, ToggleLeft, ToggleRight, Trash2 } from "lucide-react";
+import { Copy, FilePlus, FileText, SquarePen, ToggleLeft, ToggleRight, Trash2 } from "lucide-react";
 import { marketplaceColor, marketplaceLabel, paleTint, type ListingTemplate } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
+import { THEME_COLORS } from "../../ui/themeColors";
 import { Button } from "../../ui/Button";
 import { cn } from "../../ui/cn";
 import { SpotlightCard } from "../../ui/SpotlightCard";
@@ -13,6 +14,8 @@ type TemplateCardProps = {
   onDelete: () => void;
   onToggle: () => void;
   onDuplicate: () => void;
+  /** Starts a new listing from the template. */
+  onUse: () => void;
 };
 
 const captionClass = "mb-1 text-xs uppercase tracking-wide text-text-muted";
@@ -22,7 +25,7 @@ const captionClass = "mb-1 text-xs uppercase tracking-wide text-text-muted";
 // plane as its layer, and Chromium then hands some clicks to the layer.
 const layerClass = "w-full ![transform-style:flat]";
 
-export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate }: TemplateCardProps) {
+export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate, onUse }: TemplateCardProps) {
   const color = marketplaceColor(template.marketplace);
   const active = template.isActive;
   const chips = templateChips(template);
@@ -37,7 +40,7 @@ export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate
           active ? "border-pw-yellow/30 shadow-yellow-glow" : "border-border",
         )}
       >
-        {active && <BorderBeam size={120} duration={15} colorFrom={color} colorTo="#F1C40F" />}
+        {active && <BorderBeam size={120} duration={15} colorFrom={color} colorTo={THEME_COLORS.pwYellow} />}
 
         <TiltCardLayer translateZ={20} className={cn(layerClass, "mb-4 flex items-start justify-between")}>
           <div className="flex items-center gap-3">
@@ -100,7 +103,14 @@ export function TemplateCard({ template, onEdit, onDelete, onToggle, onDuplicate
           </TiltCardLayer>
         ) : null}
 
-        <TiltCardLayer translateZ={15} className={cn(layerClass, "mt-auto flex gap-2 border-t border-border pt-4")}>
+        <TiltCardLayer translateZ={15} className={cn(layerClass, "mt-auto mb-4")}>
+          <Button variant="outline" size="sm" onClick={onUse} className="w-full">
+            <FilePlus size={16} aria-hidden="true" />
+            Use Template
+          </Button>
+        </TiltCardLayer>
+
+        <TiltCardLayer translateZ={15} className={cn(layerClass, "flex gap-2 border-t border-border pt-4")}>
           <Button variant="ghost" size="sm" onClick={onEdit}>
             <SquarePen size={16} aria-hidden="true" />
             Edit

@@ -1,31 +1,67 @@
 import { Package, Plus, RefreshCw, ToggleLeft, ToggleRight } from "lucide-react";
 import { useMemo, useState, type ReactNode } from "react";
-import type { ListingTemplate, Marketplace } from "../../api/records";
+import type { Listing, ListingTemplate, Marketplace } from "../../api/records";
 import { Button } from "../../ui/Button";
+import { NoticeStack, useNotices } from "../../ui/Notice";
 import { SampleDataNotice } from "../../ui/SampleDataNotice";
-import { CreateTemplateDialog } from "./CreateTemplateDialog";
+import { CreateListingDialog } from "../listings/CreateListingDialog";
+import type { ListingFormInitialValues } from "../listings/listingForm";
 import { TemplateCard } from "./TemplateCard";
 import { TemplateCountTiles } from "./TemplateCountTiles";
+import { TemplateDialog } from "./TemplateDialog";
+import type { TemplateFormValues } from "./templateForm";
 import { TemplatesToolbar } from "./TemplatesToolbar";
 import { splitByActive, visibleTemplates } from "./templateList";
 import { useTemplates } from "./useTemplates";
+import { UseTemplateDialog, type FilledTemplate } from "./UseTemplateDialog";
+
+/** The template dialog: closed, or open for a new template or for editing one. */
+type TemplateDialogState = { open: boolean; template?: ListingTemplate };
+
+/** What a new listing starts from when it is made from a template. */
+function listingStart(template: ListingTemplate, filled: FilledTemplate): ListingFormInitialValues {
+  return {
+    marketplace: template.marketplace,
+    condition: template.defaultCondition,
+    format: template.defaultFormat,
+    title: filled.title,
+    description: filled.description,
+  };
+}
 
 export function TemplatesPage() {
-  const { templates, loading, showingSamples, unsavedChanges, load, remove, toggle, duplicate, edit } = useTemplates();
+  const { templates, loading, showingSamples, unsavedChanges, load, remove, toggle, duplicate, create, update } =
+    useTemplates();
   const [search, setSearch] = useState("");
   const [marketplace, setMarketplace] = useState<Marketplace | "">("");
-  const [dialogOpen, setDialogOpen] = useState(false);
-  // A new key per opening gives the dialog fresh, empty fields.
-  const [dialogKey, setDialogKey] = useState(0);
+  // The template stays in the state while the dialog fades out, so its title does not change on the way.
+  const [dialog, setDialog] = useState<TemplateDialogState>({ open: false });
+  const [using, setUsing] = useState<ListingTemplate | null>(null);
+  const [listingStartValues, setListingStartValues] = useState<ListingFormInitialValues | null>(null);
+  const notices = useNotices();
 
   const { active, inactive } = useMemo(
     () => splitByActive(visibleTemplates(templates, search, marketplace)),
     [templates, search, marketplace],
   );
 
-  const openDialog = () => {
-    setDialogKey((key) => key + 1);
-    setDialogOpen(true);
+  const closeDialog = () => setDialog((current) => ({ ...current, open: false }));
+
+  const submitTemplate = async (values: TemplateFormValues) => {
+    const outcome = dialog.template ? await update(dialog.template, values) : await create(values);
+    if (outcome.failure === undefined) closeDialog();
+    return outcome.failure;
+  };
+
+  const duplicateTemplate = async (template: ListingTemplate) => {
+    const outcome = await duplicate(template);
+    if (outcome.failure !== undefined) notices.show(`Could not duplicate "${template.name}". ${outcome.failure}`, "error");
+    else notices.show(`Added "${template.name} (Copy)"`);
+  };
+
+  const listingCreated = (listing: Listing) => {
+    setListingStartValues(null);
+    notices.show(`Listing created: ${listing.title}`);
   };
 
   const section = (list: ListingTemplate[]) =>
@@ -33,10 +69,11 @@ export function TemplatesPage() {
       <TemplateCard
         key={template.id}
         template={template}
-        onEdit={() => edit(template)}
+        onEdit={() => setDialog({ open: true, template })}
         onDelete={() => void remove(template)}
         onToggle={() => void toggle(template)}
-        onDuplicate={() => duplicate(template)}
+        onDuplicate={() => void duplicateTemplate(template)}
+        onUse={() => setUsing(template)}
       />
     ));
 
@@ -88,7 +125,7 @@ export function TemplatesPage() {
           <p className="mt-1 text-text-secondary">Create and manage listing templates</p>
           {(showingSamples || unsavedChanges) && <SampleDataNotice className="mt-2" />}
         </div>
-        <Button onClick={openDialog} className="w-full md:w-auto">
+        <Button onClick={() => setDialog({ open: true })} className="w-full md:w-auto">
           <Plus size={20} aria-hidden="true" />
           New Template
         </Button>
@@ -100,14 +137,29 @@ export function TemplatesPage() {
         marketplace={marketplace}
         onMarketplaceChange={setMarketplace}
         loading={loading}
-        onRefresh={() => void load()}
+        onRefresh={load}
       />
 
       <TemplateCountTiles total={templates.length} active={active.length} inactive={inactive.length} />
 
       {body}
 
-      <CreateTemplateDialog key={dialogKey} isOpen={dialogOpen} onClose={() => setDialogOpen(false)} />
+      <TemplateDialog isOpen={dialog.open} template={dialog.template} onClose={closeDialog} onSubmit={submitTemplate} />
+      <UseTemplateDialog
+        template={using}
+        onClose={() => setUsing(null)}
+        onContinue={(template, filled) => {
+          setUsing(null);
+          setListingStartValues(listingStart(template, filled));
+        }}
+      />
+      <CreateListingDialog
+        isOpen={listingStartValues !== null}
+        initialValues={listingStartValues ?? undefined}
+        onClose={() => setListingStartValues(null)}
+        onCreated={listingCreated}
+      />
+      <NoticeStack notices={notices.notices} onDismiss={notices.dismiss} />
     </div>
   );
 }

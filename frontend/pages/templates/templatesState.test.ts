@@ -11,18 +11,18 @@ function run(...actions: TemplatesAction[]): TemplatesState {
 }
 
 describe("templates state", () => {
-  it("starts empty and loading", () => {
-    expect(initialTemplatesState).toMatchObject({ templates: [], loading: true, showingSamples: false });
+  it("starts empty", () => {
+    expect(initialTemplatesState).toMatchObject({ templates: [], showingSamples: false });
   });
 
   it("takes the service's list, or the samples when the load failed", () => {
     const loaded = run({ type: "loaded", templates: live });
-    expect(loaded).toMatchObject({ loading: false, showingSamples: false, templates: live });
+    expect(loaded).toMatchObject({ showingSamples: false, templates: live });
     expect(loaded.localIds.size).toBe(0);
 
     const samples = freshSampleTemplates(now);
     const failed = run({ type: "loadFailed", samples });
-    expect(failed).toMatchObject({ loading: false, showingSamples: true, templates: samples });
+    expect(failed).toMatchObject({ showingSamples: true, templates: samples });
     expect([...failed.localIds]).toEqual(["1", "2", "3", "4"]);
   });
 
@@ -82,15 +82,16 @@ describe("templates state", () => {
     const state = run(
       { type: "loaded", templates: live },
       { type: "duplicated", id: "s1", now },
-      { type: "loadStarted" },
       { type: "loaded", templates: live },
     );
     expect(state.templates.map((t) => t.id)).toEqual(["s1", "s2", "s3", "s4"]);
     expect(state.localIds.size).toBe(0);
   });
 
-  it("keeps the list as it is while a new load runs", () => {
-    const state = run({ type: "loaded", templates: live }, { type: "loadStarted" });
-    expect(state).toMatchObject({ loading: true, templates: live });
+  it("adds a stored template at the end, as one of the service's", () => {
+    const stored = { ...live[1], id: "s9", name: "Phones - Like New (Copy)" };
+    const state = run({ type: "loaded", templates: live }, { type: "added", template: stored });
+    expect(state.templates.map((t) => t.id)).toEqual(["s1", "s2", "s3", "s4", "s9"]);
+    expect(state.localIds.has("s9")).toBe(false);
   });
 });

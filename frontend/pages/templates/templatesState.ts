@@ -3,7 +3,6 @@ import { duplicateTemplate } from "./templateList";
 
 export type TemplatesState = {
   templates: ListingTemplate[];
-  loading: boolean;
   /** The list is the built-in samples: the last load failed. */
   showingSamples: boolean;
   /** A toggle failed and was applied on the screen only. */
@@ -17,9 +16,9 @@ export type TemplatesState = {
 };
 
 export type TemplatesAction =
-  | { type: "loadStarted" }
   | { type: "loaded"; templates: ListingTemplate[] }
   | { type: "loadFailed"; samples: ListingTemplate[] }
+  | { type: "added"; template: ListingTemplate }
   | { type: "removed"; id: string }
   | { type: "replaced"; id: string; template: ListingTemplate }
   | { type: "flipped"; id: string; unsaved: boolean }
@@ -27,7 +26,6 @@ export type TemplatesAction =
 
 export const initialTemplatesState: TemplatesState = {
   templates: [],
-  loading: true,
   showingSamples: false,
   unsavedChanges: false,
   localIds: new Set(),
@@ -35,12 +33,9 @@ export const initialTemplatesState: TemplatesState = {
 
 export function templatesReducer(state: TemplatesState, action: TemplatesAction): TemplatesState {
   switch (action.type) {
-    case "loadStarted":
-      return { ...state, loading: true };
     case "loaded":
       return {
         templates: action.templates,
-        loading: false,
         showingSamples: false,
         unsavedChanges: false,
         localIds: new Set(),
@@ -48,11 +43,12 @@ export function templatesReducer(state: TemplatesState, action: TemplatesAction)
     case "loadFailed":
       return {
         templates: action.samples,
-        loading: false,
         showingSamples: true,
         unsavedChanges: false,
         localIds: new Set(action.samples.map((t) => t.id)),
       };
+    case "added":
+      return { ...state, templates: [...state.templates, action.template] };
     case "removed": {
       if (!state.templates.some((t) => t.id === action.id)) return state;
       const localIds = new Set(state.localIds);
