@@ -1,16 +1,55 @@
-import { act, render, screen, within } from "@testing-library/react";
+import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
+import type { AppSettings } from "../../api/records";
+import { defaultSettings } from "./settingsDefaults";
 import { SettingsPage } from "./SettingsPage";
 
+type Call = { method: string; path: string; body?: unknown };
+
+const json = (body: unknown, status = 200) =>
+  new Response(JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } });
+const down = () => Promise.reject(new TypeError("Failed to fetch"));
+
+/** The settings store as the page sees it through fetch; `answer` may replace any reply. */
+function fakeService(answer?: (call: Call) => Response | Promise<Response> | undefined) {
+  let stored: AppSettings = defaultSettings();
+  const calls: Call[] = [];
+  vi.stubGlobal(
+    "fetch",
+    vi.fn(async (url: string, init?: RequestInit) => {
+      const call: Call = { method: init?.method ?? "GET", path: url.replace(/^\/api/, "") };
+      if (typeof init?.body === "string") call.body = JSON.parse(init.body);
+      calls.push(call);
+      const replaced = answer?.(call);
+      if (replaced) return replaced;
+      if (call.method === "PUT") stored = call.body as AppSettings;
+      return json(stored);
+    }),
+  );
+  return { calls, stored: () => stored };
+}
+
 let info: Mock;
+let errors: Mock;
 beforeEach(() => {
   info = vi.spyOn(console, "info").mockImplementation(() => {}) as unknown as Mock;
+  errors = vi.spyOn(console, "error").mockImplementation(() => {}) as unknown as Mock;
 });
 afterEach(() => {
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
   vi.useRealTimers();
 });
+
+async function showSettings() {
+  const view = render(<SettingsPage />);
+  await waitFor(() => expect(screen.queryByRole("status", { name: "Loading settings" })).toBeNull());
+  return view;
+}
+
+const switches = () => screen.getAllByRole("switch").map((s) => s.getAttribute("aria-checked") === "true");
+const saveButton = () => screen.getByRole("button", { name: /Save Changes|Saving\.\.\.|Saved!/ });
 
 function summary(): string[] {
   return ["Connected", "Notifications", "Automation"].map(
@@ -21,8 +60,10 @@ function summary(): string[] {
 const connectionCard = (marketplace: string) => screen.getByTestId(`connection-${marketplace}`);
 
 describe("settings screen", () => {
+  beforeEach(() => void fakeService());
+
   it("starts from the defaults and counts the switches as they change", async () => {
-    render(<SettingsPage />);
+    await showSettings();
     expect(summary()).toEqual(["3 / 6", "4 active", "3 enabled"]);
     const user = userEvent.setup();
 
@@ -41,17 +82,17 @@ describe("settings screen", () => {
     ]);
   });
 
-  it("starts again from the defaults when shown again", async () => {
-    const first = render(<SettingsPage />);
+  it("drops unsaved changes when shown again", async () => {
+    const first = await showSettings();
     await userEvent.click(screen.getByRole("switch", { name: "New Sale Alerts" }));
     expect(summary()[1]).toBe("3 active");
     first.unmount();
-    render(<SettingsPage />);
+    await showSettings();
     expect(summary()).toEqual(["3 / 6", "4 active", "3 enabled"]);
   });
 
-  it("shows the connections as given", () => {
-    render(<SettingsPage />);
+  it("shows the connections as given", async () => {
+    await showSettings();
     expect(connectionCard("EBAY")).toHaveTextContent("eBayfernhollow_electronics - Last synced 2 hours ago");
     expect(connectionCard("MERCARI")).toHaveTextContent("@fernhollow_deals - Last synced 30 min ago");
     expect(connectionCard("WHATNOT")).toHaveTextContent("WhatnotNot connected");
@@ -60,7 +101,7 @@ describe("settings screen", () => {
   });
 
   it("only logs Connect and Sync", async () => {
-    render(<SettingsPage />);
+    await showSettings();
     const user = userEvent.setup();
     await user.click(within(connectionCard("WHATNOT")).getByRole("button", { name: "Connect" }));
     await user.click(within(connectionCard("AMAZON")).getByRole("button", { name: "Sync Amazon" }));
@@ -76,31 +117,116 @@ describe("settings screen", () => {
     [false, []],
   ])("asks before disconnecting (answer %s) and stays connected", async (answer, logged) => {
     const confirm = vi.spyOn(window, "confirm").mockReturnValue(answer);
-    render(<SettingsPage />);
+    await showSettings();
     await userEvent.click(within(connectionCard("EBAY")).getByRole("button", { name: "Disconnect" }));
     expect(confirm).toHaveBeenCalledWith("Disconnect from eBay?");
     expect(info.mock.calls).toEqual(logged);
     expect(connectionCard("EBAY")).toHaveTextContent("Last synced 2 hours ago");
   });
 
-  it("acts out a save and keeps the switches", async () => {
-    vi.useFakeTimers();
+  it("shows a masked key, never a real one", async () => {
+    await showSettings();
+    expect(screen.getByTestId("api-key").textContent).toBe("pw_live_xxxxxxxxxxxxxxxxxxxx");
+  });
+});
+
+describe("stored settings", () => {
+  const stored: AppSettings = {
+    notifications: { newSale: false, priceChange: true, lowStock: true, dailyReport: false, weeklyReport: false },
+    automation: { autoRelist: false, autoPriceReduction: true, crossPost: false, inventorySync: false },
+  };
+
+  it("shows what the service stored, without the notice", async () => {
+    fakeService((call) => (call.method === "GET" ? json(stored) : undefined));
     render(<SettingsPage />);
-    const button = () => screen.getByRole("button", { name: /Save Changes|Saving\.\.\.|Saved!/ });
-    act(() => screen.getByRole("switch", { name: "Weekly Reports" }).click());
-    act(() => button().click());
-    expect(button()).toHaveTextContent("Saving...");
-    expect(button()).toBeDisabled();
-    act(() => vi.advanceTimersByTime(1000));
-    expect(button()).toHaveTextContent("Saved!");
-    expect(button()).toBeEnabled();
-    act(() => vi.advanceTimersByTime(2000));
-    expect(button()).toHaveTextContent("Save Changes");
-    expect(summary()[1]).toBe("3 active");
+    expect(screen.getByRole("status", { name: "Loading settings" })).toBeInTheDocument();
+    expect(saveButton()).toBeDisabled();
+    await waitFor(() => expect(screen.queryByRole("status", { name: "Loading settings" })).toBeNull());
+    expect(switches()).toEqual([false, true, true, false, false, false, true, false, false]);
+    expect(summary()).toEqual(["3 / 6", "2 active", "1 enabled"]);
+    expect(screen.queryByText("Service unavailable: showing sample data")).toBeNull();
   });
 
-  it("shows a masked key, never a real one", () => {
-    render(<SettingsPage />);
-    expect(screen.getByTestId("api-key").textContent).toBe("pw_live_xxxxxxxxxxxxxxxxxxxx");
+  it.each([
+    ["the service cannot be reached", () => down()],
+    ["the answer is not the settings", () => json({ notifications: { newSale: "yes" } })],
+  ])("shows the defaults and the notice when %s", async (_, reply) => {
+    fakeService(reply);
+    await showSettings();
+    expect(summary()).toEqual(["3 / 6", "4 active", "3 enabled"]);
+    expect(screen.getByText("Service unavailable: showing sample data")).toBeInTheDocument();
+    expect(errors).toHaveBeenCalledWith("Failed to load settings:", expect.any(Error));
+  });
+
+  it("saves every switch: saving while the request runs, saved only once the service confirmed", async () => {
+    let confirm!: () => void;
+    const { calls } = fakeService((call) =>
+      call.method === "PUT" ? new Promise<Response>((resolve) => (confirm = () => resolve(json(call.body)))) : undefined,
+    );
+    await showSettings();
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("switch", { name: "Inventory Sync" }));
+    await user.click(screen.getByRole("switch", { name: "Low Stock Alerts" }));
+    await user.click(saveButton());
+
+    expect(saveButton()).toHaveTextContent("Saving...");
+    expect(saveButton()).toBeDisabled();
+    expect(calls[1]).toEqual({
+      method: "PUT",
+      path: "/settings",
+      body: {
+        notifications: { newSale: true, priceChange: true, lowStock: true, dailyReport: true, weeklyReport: true },
+        automation: { autoRelist: true, autoPriceReduction: false, crossPost: true, inventorySync: false },
+      },
+    });
+    await act(async () => confirm());
+    expect(saveButton()).toHaveTextContent("Saved!");
+    expect(saveButton()).toBeEnabled();
+    expect(screen.queryByRole("alert")).toBeNull();
+    await waitFor(() => expect(saveButton()).toHaveTextContent("Save Changes"), { timeout: 3000 });
+    expect(summary()).toEqual(["3 / 6", "5 active", "2 enabled"]);
+  });
+
+  it.each([
+    ["the service refuses", () => json({ message: "automation.inventorySync must be a flag" }, 400), "automation.inventorySync must be a flag"],
+    ["the service cannot be reached", () => down(), "The listing service could not be reached"],
+  ])("says the save failed when %s, claims no success and keeps the switches", async (_, reply, reason) => {
+    fakeService((call) => (call.method === "PUT" ? reply() : undefined));
+    await showSettings();
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("switch", { name: "Auto-Relist" }));
+    await user.click(saveButton());
+
+    const alert = await screen.findByRole("alert");
+    expect(alert).toHaveTextContent("Your settings were not saved");
+    expect(alert).toHaveTextContent(reason);
+    expect(saveButton()).toHaveTextContent("Save Changes");
+    expect(screen.queryByText("Saved!")).toBeNull();
+    expect(screen.getByRole("switch", { name: "Auto-Relist" })).toHaveAttribute("aria-checked", "false");
+    expect(errors).toHaveBeenCalledWith("Failed to save settings:", expect.anything());
+  });
+
+  it("keeps a switch changed while the save was on its way", async () => {
+    let confirm!: () => void;
+    fakeService((call) =>
+      call.method === "PUT" ? new Promise<Response>((resolve) => (confirm = () => resolve(json(call.body)))) : undefined,
+    );
+    await showSettings();
+    const user = userEvent.setup();
+    await user.click(saveButton());
+    await user.click(screen.getByRole("switch", { name: "Daily Reports" }));
+    await act(async () => confirm());
+    expect(screen.getByRole("switch", { name: "Daily Reports" })).toHaveAttribute("aria-checked", "false");
+  });
+
+  it("takes the notice away once a save went through", async () => {
+    let online = false;
+    fakeService(() => (online ? undefined : down()));
+    await showSettings();
+    expect(screen.getByText("Service unavailable: showing sample data")).toBeInTheDocument();
+    online = true;
+    await userEvent.click(saveButton());
+    await screen.findByText("Saved!");
+    expect(screen.queryByText("Service unavailable: showing sample data")).toBeNull();
   });
 });

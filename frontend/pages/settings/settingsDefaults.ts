@@ -1,4 +1,4 @@
-import type { Marketplace } from "../../api/records";
+import type { AppSettings, AutomationSettings, Marketplace, NotificationSettings } from "../../api/records";
 
 export type MarketplaceConnection =
   | { marketplace: Marketplace; connected: true; accountName: string; lastSync: string }
@@ -12,21 +12,6 @@ export const SAMPLE_CONNECTIONS: readonly MarketplaceConnection[] = [
   { marketplace: "FACEBOOK", connected: false },
   { marketplace: "SHOPIFY", connected: false },
 ];
-
-export type NotificationSettings = {
-  newSale: boolean;
-  priceChange: boolean;
-  lowStock: boolean;
-  dailyReport: boolean;
-  weeklyReport: boolean;
-};
-
-export type AutomationSettings = {
-  autoRelist: boolean;
-  autoPriceReduction: boolean;
-  crossPost: boolean;
-  inventorySync: boolean;
-};
 
 export const DEFAULT_NOTIFICATIONS: NotificationSettings = {
   newSale: true,
@@ -42,6 +27,11 @@ export const DEFAULT_AUTOMATION: AutomationSettings = {
   crossPost: true,
   inventorySync: true,
 };
+
+/** What a new store holds, and what the screen shows when the service cannot be reached. */
+export function defaultSettings(): AppSettings {
+  return { notifications: { ...DEFAULT_NOTIFICATIONS }, automation: { ...DEFAULT_AUTOMATION } };
+}
 
 type SwitchRow<K extends string> = { key: K; label: string; description: string };
 

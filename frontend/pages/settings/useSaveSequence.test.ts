@@ -9,66 +9,78 @@ function phase(state: { saving: boolean; saved: boolean }): Phase {
   return state.saved ? "Saved!" : "Save Changes";
 }
 
+/** A save request that the test settles by hand. */
+function pendingSave() {
+  let settle!: { resolve: () => void; reject: (error: unknown) => void };
+  const request = () =>
+    new Promise<unknown>((resolve, reject) => {
+      settle = { resolve: () => resolve(undefined), reject };
+    });
+  return { request, settle: () => settle };
+}
+
+const describeFailure = (error: unknown) => `Not saved: ${(error as Error).message}`;
+
 describe("save sequence", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  /** Presses save at the given moments (ms) and reads the phase at each checkpoint. */
-  function timeline(presses: number[], checkpoints: number[]): Record<number, Phase> {
+  it("shows saving while the request runs and saved for two seconds only after the service confirmed", async () => {
     const { result } = renderHook(() => useSaveSequence());
-    const events = [
-      ...presses.map((at) => ({ at, press: true })),
-      ...checkpoints.map((at) => ({ at, press: false })),
-    ].sort((a, b) => a.at - b.at || Number(b.press) - Number(a.press));
-    const seen: Record<number, Phase> = {};
-    let clock = 0;
-    for (const event of events) {
-      act(() => vi.advanceTimersByTime(event.at - clock));
-      clock = event.at;
-      if (event.press) act(() => result.current.save());
-      else seen[event.at] = phase(result.current);
-    }
-    return seen;
-  }
-
-  it("shows saving for a second, saved for two, then the resting state", () => {
-    expect(timeline([0], [0, 999, 1000, 2999, 3000, 10_000])).toEqual({
-      0: "Saving...",
-      999: "Saving...",
-      1000: "Saved!",
-      2999: "Saved!",
-      3000: "Save Changes",
-      10_000: "Save Changes",
-    });
+    const { request, settle } = pendingSave();
+    act(() => void result.current.save(request, describeFailure));
+    // However long the service takes, nothing claims success before it answers.
+    act(() => vi.advanceTimersByTime(5000));
+    expect(phase(result.current)).toBe("Saving...");
+    await act(async () => settle().resolve());
+    expect(phase(result.current)).toBe("Saved!");
+    act(() => vi.advanceTimersByTime(1999));
+    expect(phase(result.current)).toBe("Saved!");
+    act(() => vi.advanceTimersByTime(1));
+    expect(phase(result.current)).toBe("Save Changes");
+    expect(result.current.failure).toBeUndefined();
   });
 
-  it("lets the first save's reset end a second save's 'Saved!' early", () => {
-    // Second press 0.5 s after "Saved!" appeared: saving 1500-2500, then the
-    // first reset at 3000 ends its "Saved!" after only half a second.
-    expect(timeline([0, 1500], [1499, 1500, 2499, 2500, 2999, 3000, 4499, 4500])).toEqual({
-      1499: "Saved!",
-      1500: "Saving...",
-      2499: "Saving...",
-      2500: "Saved!",
-      2999: "Saved!",
-      3000: "Save Changes",
-      4499: "Save Changes",
-      4500: "Save Changes",
-    });
+  it("reports a failed save in words and never shows saved", async () => {
+    const { result } = renderHook(() => useSaveSequence());
+    const { request, settle } = pendingSave();
+    act(() => void result.current.save(request, describeFailure));
+    await act(async () => settle().reject(new Error("Service restarting")));
+    expect(phase(result.current)).toBe("Save Changes");
+    expect(result.current.failure).toBe("Not saved: Service restarting");
+    expect(vi.getTimerCount()).toBe(0);
+
+    // The next attempt clears the message while it runs.
+    act(() => void result.current.save(request, describeFailure));
+    expect(result.current.failure).toBeUndefined();
+    await act(async () => settle().resolve());
+    expect(phase(result.current)).toBe("Saved!");
   });
 
-  it("ignores presses while saving", () => {
+  it("lets the first save's reset end a second save's 'Saved!' early", async () => {
     const { result } = renderHook(() => useSaveSequence());
-    act(() => result.current.save());
+    await act(async () => result.current.save(async () => {}, describeFailure));
+    act(() => vi.advanceTimersByTime(1500));
+    await act(async () => result.current.save(async () => {}, describeFailure));
+    expect(phase(result.current)).toBe("Saved!");
     act(() => vi.advanceTimersByTime(500));
-    act(() => result.current.save());
-    expect(vi.getTimerCount()).toBe(1);
+    expect(phase(result.current)).toBe("Save Changes");
   });
 
-  it("drops pending steps when the screen goes", () => {
+  it("ignores presses while saving", async () => {
+    const { result } = renderHook(() => useSaveSequence());
+    const request = vi.fn(() => new Promise<unknown>(() => {}));
+    act(() => void result.current.save(request, describeFailure));
+    act(() => void result.current.save(request, describeFailure));
+    expect(request).toHaveBeenCalledTimes(1);
+  });
+
+  it("changes nothing once the screen is gone", async () => {
     const { result, unmount } = renderHook(() => useSaveSequence());
-    act(() => result.current.save());
+    const { request, settle } = pendingSave();
+    act(() => void result.current.save(request, describeFailure));
     unmount();
+    await act(async () => settle().resolve());
     expect(vi.getTimerCount()).toBe(0);
   });
 });
