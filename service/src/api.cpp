@@ -50,20 +50,74 @@ std::vector<std::string_view> split_path(std::string_view path) {
   return segments;
 }
 
-// Path patterns are written like "/listings/:id/sold".
-bool match(std::string_view pattern, const std::vector<std::string_view>& segments,
-           std::map<std::string, std::string, std::less<>>& captures) {
-  const auto parts = split_path(pattern);
-  if (parts.size() != segments.size()) return false;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (!parts[i].empty() && parts[i].front() == ':') {
-      if (segments[i].empty()) return false;
-      captures.emplace(std::string(parts[i].substr(1)), std::string(segments[i]));
-    } else if (parts[i] != segments[i]) {
-      return false;
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%2F" becomes "/"; a "%" without two hex digits stays as it is. ("+" is
+// a plus sign in a path, not a space.)
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 && hex_digit(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
     }
   }
-  return true;
+  return out;
+}
+
+// Splits the path as sent, then decodes each segment: an encoded "/" or "?"
+// stays inside its segment.
+std::vector<std::string> path_segments(std::string_view raw_path) {
+  std::vector<std::string> segments;
+  for (auto segment : split_path(raw_path)) segments.push_back(percent_decoded(segment));
+  return segments;
+}
+
+// How well a path fits a route's pattern.
+enum class Fit {
+  None,
+  // The shape fits, but a record id is not one the service hands out, so
+  // the path names nothing, whatever the method.
+  UnknownRecord,
+  Whole,
+};
+
+// The record a capture names, by its name in the pattern: ":listing" and
+// ":template" hold record ids.
+const char* unknown_record_message(std::string_view capture) {
+  if (capture == "listing") return "Listing not found";
+  if (capture == "template") return "Template not found";
+  return nullptr;
+}
+
+// Path patterns are written like "/listings/:listing/sold".
+Fit match(std::string_view pattern, const std::vector<std::string>& segments,
+          std::map<std::string, std::string, std::less<>>& captures, const char*& unknown_record) {
+  const auto parts = split_path(pattern);
+  if (parts.size() != segments.size()) return Fit::None;
+  Fit fit = Fit::Whole;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!parts[i].empty() && parts[i].front() == ':') {
+      if (segments[i].empty()) return Fit::None;
+      const auto name = parts[i].substr(1);
+      if (const char* message = unknown_record_message(name); message && !parse_id(segments[i])) {
+        if (!unknown_record) unknown_record = message;
+        fit = Fit::UnknownRecord;
+      }
+      captures.emplace(std::string(name), segments[i]);
+    } else if (parts[i] != segments[i]) {
+      return Fit::None;
+    }
+  }
+  return fit;
 }
 
 ApiResponse ok(Json body) { return {200, std::move(body), {}, {}}; }
@@ -82,13 +136,14 @@ Json list_json(const std::vector<T>& items) {
   return list;
 }
 
+// The dispatcher has checked the form of record ids already.
 std::int64_t listing_id_param(const Api::Call& call) {
-  if (auto id = parse_id(call.param("id"))) return *id;
+  if (auto id = parse_id(call.param("listing"))) return *id;
   throw not_found("Listing not found");
 }
 
 std::int64_t template_id_param(const Api::Call& call) {
-  if (auto id = parse_id(call.param("id"))) return *id;
+  if (auto id = parse_id(call.param("template"))) return *id;
   throw not_found("Template not found");
 }
 
@@ -153,21 +208,21 @@ const std::vector<Api::Route>& Api::routes() {
       {"GET", "/listings", {"marketplace", "status", "pwid", "limit"}, &Api::list_listings},
       {"POST", "/listings", {}, &Api::create_listing},
       {"GET", "/listings/by-listing-id/:listingId", {}, &Api::listing_by_reference},
-      {"GET", "/listings/:id", {}, &Api::get_listing},
-      {"PATCH", "/listings/:id", {}, &Api::update_listing},
-      {"DELETE", "/listings/:id", {}, &Api::delete_listing},
-      {"POST", "/listings/:id/publish", {}, &Api::publish},
-      {"POST", "/listings/:id/sold", {}, &Api::mark_sold},
-      {"POST", "/listings/:id/end", {}, &Api::end},
-      {"POST", "/listings/:id/relist", {}, &Api::relist},
-      {"PATCH", "/listings/:id/price", {}, &Api::update_price},
+      {"GET", "/listings/:listing", {}, &Api::get_listing},
+      {"PATCH", "/listings/:listing", {}, &Api::update_listing},
+      {"DELETE", "/listings/:listing", {}, &Api::delete_listing},
+      {"POST", "/listings/:listing/publish", {}, &Api::publish},
+      {"POST", "/listings/:listing/sold", {}, &Api::mark_sold},
+      {"POST", "/listings/:listing/end", {}, &Api::end},
+      {"POST", "/listings/:listing/relist", {}, &Api::relist},
+      {"PATCH", "/listings/:listing/price", {}, &Api::update_price},
       {"GET", "/templates", {}, &Api::list_templates},
       {"POST", "/templates", {}, &Api::create_template},
       {"GET", "/templates/marketplace/:marketplace", {}, &Api::templates_by_marketplace},
-      {"GET", "/templates/:id", {}, &Api::get_template},
-      {"PATCH", "/templates/:id", {}, &Api::update_template},
-      {"DELETE", "/templates/:id", {}, &Api::delete_template},
-      {"POST", "/templates/:id/toggle-active", {}, &Api::toggle_template},
+      {"GET", "/templates/:template", {}, &Api::get_template},
+      {"PATCH", "/templates/:template", {}, &Api::update_template},
+      {"DELETE", "/templates/:template", {}, &Api::delete_template},
+      {"POST", "/templates/:template/toggle-active", {}, &Api::toggle_template},
       {"GET", "/stats", {}, &Api::overview},
       {"GET", "/stats/marketplaces", {}, &Api::marketplace_stats},
       {"GET", "/stats/status", {}, &Api::status_stats},
@@ -191,12 +246,19 @@ ApiResponse Api::handle(const ApiRequest& request) const {
 }
 
 ApiResponse Api::dispatch(const ApiRequest& request) const {
-  const auto segments = split_path(request.path);
+  const auto segments = path_segments(request.path);
   const std::string method = request.method == "HEAD" ? "GET" : request.method;
   std::string allow;
+  const char* unknown_record = nullptr;
   for (const auto& route : routes()) {
     Call call;
-    if (!match(route.path, segments, call.params)) continue;
+    const char* unknown = nullptr;
+    const Fit fit = match(route.path, segments, call.params, unknown);
+    if (fit == Fit::None) continue;
+    if (fit == Fit::UnknownRecord) {
+      if (!unknown_record) unknown_record = unknown;
+      continue;
+    }
     if (method != route.method) {
       if (allow.find(route.method) == std::string::npos)
         allow += (allow.empty() ? "" : ", ") + std::string(route.method);
@@ -216,7 +278,7 @@ ApiResponse Api::dispatch(const ApiRequest& request) const {
     response.allow = allow;
     return response;
   }
-  return error_response(404, "Not found");
+  return error_response(404, unknown_record ? unknown_record : "Not found");
 }
 
 // Listings

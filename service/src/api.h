@@ -15,7 +15,7 @@ namespace pw {
 
 struct ApiRequest {
   std::string method;
-  std::string path;                                        // e.g. "/listings/42/sold"
+  std::string path;                                        // as sent, percent-encoded: "/listings/42/sold"
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
   std::string body;
 };
@@ -68,7 +68,9 @@ class Api {
 
   struct Route {
     const char* method;
-    const char* path;  // segments; ":name" captures one non-empty segment
+    // Segments; ":name" captures one non-empty segment, and ":listing" and
+    // ":template" capture record ids.
+    const char* path;
     std::vector<const char*> query_keys;
     Handler handler;
   };

@@ -33,6 +33,11 @@ void reply(httplib::Response& res, int status, const std::string& message) {
   res.set_content(message_body(message), kJson);
 }
 
+// The request's path as it was sent, still percent-encoded, without the
+// query. Operations are matched on this form, so that an encoded "/" in an
+// id stays part of the id instead of becoming a separator.
+std::string raw_path(const httplib::Request& req) { return req.target.substr(0, req.target.find('?')); }
+
 // The part of the path below "/api" or "/pwise", or nothing for other paths.
 std::optional<std::string> api_path(const std::string& path) {
   for (std::string_view prefix : {"/api", "/pwise"}) {
@@ -68,6 +73,31 @@ std::string default_message(int status) {
       return status >= 500 ? "Internal error" : "Request failed";
   }
 }
+
+// httplib 0.11 holds set_payload_max_length only against a Content-Length:
+// a chunked body (or one framed by the end of the connection) is read into
+// memory whole, however large. So every body is read here, through a
+// receiver that counts. Past the limit it keeps reading but drops the bytes,
+// as httplib itself skips an over-long Content-Length body, so that the
+// connection stays in step for its next request.
+enum class BodyRead { Complete, TooLarge, Failed };
+
+BodyRead read_body(const httplib::ContentReader& reader, httplib::Response& res, std::string& body) {
+  std::size_t received = 0;
+  const bool complete = reader([&](const char* data, std::size_t size) {
+    received += size;
+    if (received <= kMaxBodyBytes) body.append(data, size);
+    return true;
+  });
+  // httplib answers 413 itself for a Content-Length over the limit.
+  if (received > kMaxBodyBytes || res.status == 413) return BodyRead::TooLarge;
+  return complete ? BodyRead::Complete : BodyRead::Failed;
+}
+
+// Every path, also one holding a decoded line break (which "." does not
+// match): a request that no handler takes would have its body read by
+// httplib, without the limit.
+constexpr const char* kEveryPath = "[\\s\\S]*";
 
 // Gives stop() a way to close the listening socket that also works before
 // the accept loop has started (httplib's own stop() does nothing then, and
@@ -144,13 +174,17 @@ struct HttpServer::Impl {
       }
       return Outcome::Handled;
     }
-    const auto below = api_path(req.path);
+    const auto below = api_path(raw_path(req));
     if (below) {
       // httplib 0.11 answers 400 to a POST or PATCH that has neither
       // Content-Length nor Transfer-Encoding (as `curl -X POST` sends it),
-      // although HTTP/1.1 says such a request simply has no body. Say so
-      // explicitly; drop this once httplib reads such requests itself.
-      if (!req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+      // although HTTP/1.1 says such a request simply has no body; and it
+      // reads no body at all of a DELETE without Content-Length, not even a
+      // chunked one, whose chunks it would then take for the next request.
+      // A Content-Length of 0 settles both: beside "chunked" it is ignored
+      // and the chunks are read. Drop this once httplib reads such requests
+      // itself.
+      if (!req.has_header("Content-Length")) {
         const_cast<httplib::Request&>(req).set_header("Content-Length", "0");
       }
       // A change must say it is JSON: a cross-site form or a "simple" fetch
@@ -178,13 +212,13 @@ struct HttpServer::Impl {
     return Outcome::Handled;
   }
 
-  void handle_api(const httplib::Request& req, httplib::Response& res) {
-    const auto below = api_path(req.path);
+  void handle_api(const httplib::Request& req, httplib::Response& res, std::string body) {
+    const std::string path = raw_path(req);
     ApiRequest request;
     request.method = req.method;
-    request.path = below.value_or(req.path);
+    request.path = api_path(path).value_or(path);
     for (const auto& [key, value] : req.params) request.query.emplace_back(key, value);
-    request.body = req.body;
+    request.body = std::move(body);
     ApiResponse response = api.handle(request);
     res.status = response.status;
     if (!response.allow.empty()) res.set_header("Allow", response.allow);
@@ -204,6 +238,7 @@ struct HttpServer::Impl {
       return new httplib::ThreadPool(static_cast<std::size_t>(threads));
     };
     server.set_payload_max_length(kMaxBodyBytes);
+    server.set_read_timeout(options.read_timeout_seconds);
     server.set_keep_alive_max_count(10'000);
     server.set_tcp_nodelay(true);
     server.set_pre_routing_handler([this](const auto& req, auto& res) { return before_routing(req, res); });
@@ -226,12 +261,25 @@ struct HttpServer::Impl {
       log_line("error: " + req.method + " " + req.path + ": " + what);
       reply(res, 500, "Internal error");
     });
-    const auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle_api(req, res); };
-    server.Get(".*", handler);
-    server.Post(".*", handler);
-    server.Put(".*", handler);
-    server.Patch(".*", handler);
-    server.Delete(".*", handler);
+    server.Get(kEveryPath, [this](const httplib::Request& req, httplib::Response& res) { handle_api(req, res, {}); });
+    const auto with_body = [this](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+      std::string body;
+      switch (read_body(reader, res, body)) {
+        case BodyRead::TooLarge:
+          reply(res, 413, default_message(413));
+          return;
+        case BodyRead::Failed:
+          reply(res, 400, "The request body could not be read");
+          return;
+        case BodyRead::Complete:
+          handle_api(req, res, std::move(body));
+      }
+    };
+    server.Post(kEveryPath, with_body);
+    server.Put(kEveryPath, with_body);
+    server.Patch(kEveryPath, with_body);
+    server.Delete(kEveryPath, with_body);
   }
 };
 

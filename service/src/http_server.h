@@ -19,6 +19,8 @@ struct ServerOptions {
   // Origins admitted besides the shell's app origin and the service's own.
   std::vector<std::string> extra_origins;
   int threads = 16;
+  // How long a request may keep the service waiting for its next bytes.
+  int read_timeout_seconds = 5;
 };
 
 inline constexpr const char* kAppOrigin = "pwise://app";

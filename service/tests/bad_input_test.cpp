@@ -164,7 +164,7 @@ std::vector<BadRequest> bad_requests() {
       {"GET", "/api/stats?days=7", "", 400, "Unknown query parameter: days"},
       // Ids with "/" or "?" (the client inserts them unescaped) and unknown paths.
       {"GET", "/api/listings/1/2", "", 404, "Not found"},
-      {"DELETE", "/api/listings/1%2F2", "", 404, "Not found"},
+      {"DELETE", "/api/listings/1%2F2", "", 404, "Listing not found"},
       {"DELETE", "/api/listings/1?x", "", 400, "Unknown query parameter: x"},
       {"DELETE", "/api/listings/%3F", "", 404, "Listing not found"},
       {"DELETE", "/api/listings/1%20OR%201=1", "", 404, "Listing not found"},

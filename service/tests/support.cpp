@@ -37,6 +37,7 @@ Service::Service(ServiceOptions options) : api_(store_, [this] { return now_.loa
   server_options.threads = 4;
   server_options.dist_dir = options.dist_dir;
   server_options.extra_origins = options.extra_origins;
+  if (options.read_timeout_seconds) server_options.read_timeout_seconds = *options.read_timeout_seconds;
   server_ = std::make_unique<HttpServer>(api_, server_options);
   port_ = server_->bind();
   runner_ = std::thread([this] { server_->run(); });
@@ -124,6 +125,73 @@ std::string raw_exchange(int port, const std::string& request) {
   }
   ::close(sock);
   return answer;
+}
+
+RawConnection::RawConnection(int port) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    throw std::runtime_error("cannot connect to the service");
+  }
+}
+
+RawConnection::~RawConnection() { ::close(socket_); }
+
+Reply RawConnection::exchange(const std::string& request) {
+  if (::send(socket_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+    ADD_FAILURE() << "the request could not be sent";
+    return {};
+  }
+  char buffer[4096];
+  while (true) {
+    const auto head_end = pending_.find("\r\n\r\n");
+    if (head_end != std::string::npos) {
+      const auto length_at = pending_.find("Content-Length: ");
+      const std::size_t length = length_at < head_end ? std::stoul(pending_.substr(length_at + 16)) : 0;
+      if (pending_.size() >= head_end + 4 + length) {
+        std::vector<Reply> replies = parse_replies(pending_.substr(0, head_end + 4 + length));
+        pending_.erase(0, head_end + 4 + length);
+        return replies.empty() ? Reply{} : replies.front();
+      }
+    }
+    const ssize_t n = ::recv(socket_, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+      ADD_FAILURE() << "the service closed the connection before answering: " << pending_.substr(0, 200);
+      return {};
+    }
+    pending_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+std::vector<Reply> parse_replies(const std::string& raw) {
+  std::vector<Reply> replies;
+  std::size_t at = 0;
+  while (at < raw.size()) {
+    const auto head_end = raw.find("\r\n\r\n", at);
+    if (head_end == std::string::npos || raw.compare(at, 9, "HTTP/1.1 ") != 0) {
+      ADD_FAILURE() << "not an HTTP answer: " << raw.substr(at, 200);
+      break;
+    }
+    Reply reply;
+    reply.status = std::stoi(raw.substr(at + 9, 3));
+    std::size_t line = raw.find("\r\n", at) + 2;
+    while (line < head_end) {
+      const auto end = raw.find("\r\n", line);
+      const auto colon = raw.find(':', line);
+      if (colon != std::string::npos && colon < end) {
+        reply.headers.emplace(raw.substr(line, colon - line), raw.substr(colon + 2, end - colon - 2));
+      }
+      line = end + 2;
+    }
+    const std::string length = reply.header("Content-Length");
+    const std::size_t size = length.empty() ? 0 : std::stoul(length);
+    reply.body = raw.substr(head_end + 4, size);
+    replies.push_back(std::move(reply));
+    at = head_end + 4 + size;
+  }
+  return replies;
 }
 
 TempDir::TempDir() {

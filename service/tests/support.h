@@ -38,6 +38,7 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 struct ServiceOptions {
   std::optional<std::string> dist_dir;
   std::vector<std::string> extra_origins;
+  std::optional<int> read_timeout_seconds;
 };
 
 class Service {
@@ -82,6 +83,27 @@ class Service {
 // Sends `request` as it is on a new connection and answers everything the
 // service writes back until it closes the connection.
 std::string raw_exchange(int port, const std::string& request);
+
+// One connection to the service, for requests written by hand that share
+// it one after the other.
+class RawConnection {
+ public:
+  explicit RawConnection(int port);
+  ~RawConnection();
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  // Sends `request` and reads one answer, framed by its Content-Length.
+  Reply exchange(const std::string& request);
+
+ private:
+  int socket_ = -1;
+  std::string pending_;
+};
+
+// The answers in what raw_exchange received, in order (each framed by its
+// Content-Length, as the service frames them).
+std::vector<Reply> parse_replies(const std::string& raw);
 
 // A new folder under the system's temporary folder, removed at the end.
 class TempDir {
