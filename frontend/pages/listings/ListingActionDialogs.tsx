@@ -221,32 +221,39 @@ function CrossListForm({
             const disabled = disabledReason !== undefined || sending;
             const reasonId = `cross-list-${marketplace}-reason`;
             return (
-              <label
+              <div
                 key={marketplace}
                 className={cn(
                   "flex items-center gap-3 rounded-lg border border-border bg-bg-tertiary px-3 py-2 text-sm transition-colors",
-                  disabledReason ? "cursor-not-allowed opacity-50" : "cursor-pointer hover:border-border-hover",
+                  disabledReason ? "opacity-50" : "hover:border-border-hover",
                   chosen.includes(marketplace) && "border-pw-yellow",
                 )}
               >
-                <input
-                  type="checkbox"
-                  name="marketplaces"
-                  value={marketplace}
-                  className="size-4 accent-pw-yellow"
-                  checked={chosen.includes(marketplace)}
-                  disabled={disabled}
-                  aria-describedby={disabledReason ? reasonId : undefined}
-                  onChange={() => toggle(marketplace)}
-                />
-                <span className="size-2 shrink-0 rounded-full" style={{ backgroundColor: marketplaceColor(marketplace) }} aria-hidden="true" />
-                <span className="flex-1 text-text-primary">{marketplaceLabel(marketplace)}</span>
+                {/* The reason stays outside the label, so the box is named by its marketplace alone. */}
+                <label className={cn("flex flex-1 items-center gap-3", disabledReason ? "cursor-not-allowed" : "cursor-pointer")}>
+                  <input
+                    type="checkbox"
+                    name="marketplaces"
+                    value={marketplace}
+                    className="size-4 accent-pw-yellow"
+                    checked={chosen.includes(marketplace)}
+                    disabled={disabled}
+                    aria-describedby={disabledReason ? reasonId : undefined}
+                    onChange={() => toggle(marketplace)}
+                  />
+                  <span
+                    className="size-2 shrink-0 rounded-full"
+                    style={{ backgroundColor: marketplaceColor(marketplace) }}
+                    aria-hidden="true"
+                  />
+                  <span className="flex-1 text-text-primary">{marketplaceLabel(marketplace)}</span>
+                </label>
                 {disabledReason && (
                   <span id={reasonId} className="text-xs text-text-muted">
                     {disabledReason}
                   </span>
                 )}
-              </label>
+              </div>
             );
           })}
         </fieldset>

@@ -97,10 +97,22 @@ export function useListingsScreen() {
     typeof saved === "object" && saved !== null ? Number((saved as Record<string, unknown>).scrollTop) || 0 : 0,
   );
   useLayoutEffect(() => {
-    if (state.loading || pendingScroll.current === 0) return;
-    const scroller = scrollerOf(rootRef.current);
-    if (scroller) scroller.scrollTop = pendingScroll.current;
+    const target = pendingScroll.current;
+    if (state.loading || target === 0) return;
     pendingScroll.current = 0;
+    const scroller = scrollerOf(rootRef.current);
+    if (!scroller) return;
+    // The windowed list reaches its full height over the next frames (the
+    // table learns its scroller after the first paint): keep placing it until
+    // the place can be reached, for about a second at most.
+    let frame = 0;
+    let tries = 0;
+    const place = () => {
+      scroller.scrollTop = target;
+      if (Math.abs(scroller.scrollTop - target) > 1 && ++tries < 60) frame = requestAnimationFrame(place);
+    };
+    place();
+    return () => cancelAnimationFrame(frame);
   }, [state.loading]);
 
   const search = useMemo(() => createListingSearch(state.listings), [state.listings]);
