@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "core/app_description.h"
+#include "core/build_settings.h"
+#include "core/command_line.h"
 #include "core/launch_options.h"
 #include "core/startup_thread.h"
 #include "platform/desktop_application.h"
@@ -59,6 +63,27 @@ AppDescription build_description_on_startup_thread() {
 }
 
 }  // namespace
+
+void read_command_line(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const CommandLine line = parse_command_line(arguments, build_settings::automation);
+  const Identity identity = app_identity();
+  switch (line.action) {
+    case CommandLine::Action::run:
+      launch_options() = line.options;
+      return;
+    case CommandLine::Action::help:
+      std::fputs(usage_text(identity, build_settings::service_origin, build_settings::automation).c_str(), stdout);
+      std::exit(0);
+    case CommandLine::Action::version:
+      std::printf("%s %s\n", identity.package_name.c_str(), identity.version.c_str());
+      std::exit(0);
+    case CommandLine::Action::refuse:
+      std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", identity.package_name.c_str(), line.refusal.c_str(),
+                   identity.package_name.c_str());
+      std::exit(2);
+  }
+}
 
 void run() {
   platform::DesktopApplication application(app_identity(), launch_options());

@@ -53,4 +53,35 @@ TEST(StartUp, AFailureInsideTheDescriptionThreadEndsWith101BeforeAnyWindow) {
       << outcome.standard_error;
 }
 
+// What the program says on standard output and error for these arguments,
+// with or without a display: neither --help nor --version opens a window.
+Outcome run_shell_both_streams(const std::string& arguments) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" PW_SHELL_BINARY "' " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  Outcome outcome;
+  if (!pipe) return outcome;
+  std::array<char, 512> buffer;
+  while (fgets(buffer.data(), buffer.size(), pipe)) outcome.standard_error += buffer.data();
+  const int raw = pclose(pipe);
+  outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return outcome;
+}
+
+TEST(StartUp, AnswersHelpAndVersionAndRefusesAnythingElseWithStatus2) {
+  const Outcome version = run_shell_both_streams("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.standard_error, "parcelwise 1.0.0\n");
+
+  const Outcome help = run_shell_both_streams("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.standard_error.rfind("usage: parcelwise", 0), 0u) << help.standard_error;
+
+  for (const char* arguments : {"--bogus", "listings.csv", "--help --bogus"}) {
+    const Outcome refused = run_shell_both_streams(arguments);
+    EXPECT_EQ(refused.status, 2) << arguments;
+    EXPECT_EQ(line_count(refused.standard_error), 2) << refused.standard_error;
+    EXPECT_NE(refused.standard_error.find("parcelwise --help"), std::string::npos) << refused.standard_error;
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "automation.h"
 #include "gobject_ptr.h"
+#include "local_service.h"
 #include "main_window.h"
 #include "menu_bar.h"
 #include "web_view.h"
@@ -22,6 +23,7 @@ struct DesktopApplication::State {
   GObjectPtr<GtkApplication> application;
   const AppDescription* description = nullptr;
   std::unique_ptr<MainWindow> main_window;
+  std::unique_ptr<LocalService> local_service;
   std::optional<std::string> failure;
 
   // Callbacks from GTK must not let an exception through; the failure is
@@ -132,8 +134,14 @@ void on_startup(GApplication*, gpointer data) {
     prefer_dark_chrome();
     install_menu_bar(state.application.get(), menu_entries, state.identity.product_name, &state);
     if (!startup_hook()) throw RunError("the start-up hook failed");
+    // Before the first window, so that its first page finds the service.
+    state.local_service = LocalService::start_if_needed(state.description->service_origin);
   });
 }
+
+// After the last window has gone: the service goes with the app that
+// started it.
+void on_shutdown(GApplication*, gpointer data) { static_cast<State*>(data)->local_service.reset(); }
 
 void on_activate(GApplication*, gpointer data) {
   State& state = *static_cast<State*>(data);
@@ -188,6 +196,7 @@ DesktopApplication::DesktopApplication(const Identity& identity, const LaunchOpt
   state_->application.reset(gtk_application_new(identity.identifier.c_str(), flags));
   g_signal_connect(state_->application.get(), "startup", G_CALLBACK(on_startup), state_.get());
   g_signal_connect(state_->application.get(), "activate", G_CALLBACK(on_activate), state_.get());
+  g_signal_connect(state_->application.get(), "shutdown", G_CALLBACK(on_shutdown), state_.get());
 }
 
 DesktopApplication::~DesktopApplication() = default;

@@ -1,0 +1,61 @@
+#include "command_line.h"
+
+#include "local_service.h"
+
+namespace parcelwise {
+
+CommandLine parse_command_line(std::span<const std::string_view> arguments, bool test_build) {
+  CommandLine line;
+  for (const std::string_view argument : arguments) {
+    if (argument == "--help" || argument == "-h") {
+      line.action = CommandLine::Action::help;
+    } else if (argument == "--version") {
+      if (line.action == CommandLine::Action::run) line.action = CommandLine::Action::version;
+    } else if (test_build && argument == "--automation") {
+      line.options.automation = true;
+    } else if (test_build && argument == "--fail-description") {
+      line.options.fail_description = true;
+    } else if (test_build && argument == "--ready-probe=print") {
+      line.options.ready_probe = LaunchOptions::ReadyProbe::print;
+    } else if (test_build && argument == "--ready-probe=exit") {
+      line.options.ready_probe = LaunchOptions::ReadyProbe::exit;
+    } else {
+      // Nothing is opened from the command line: a file or an address given
+      // here would otherwise be dropped without a word.
+      line.action = CommandLine::Action::refuse;
+      line.refusal = std::string(argument.starts_with("-") ? "unknown option \"" : "unexpected argument \"") +
+                     std::string(argument) + "\"";
+      return line;
+    }
+  }
+  return line;
+}
+
+std::string usage_text(const Identity& identity, std::string_view service_origin, bool test_build) {
+  std::string text = "usage: " + identity.package_name + " [--help | --version]\n\n" + identity.description +
+                     ".\nOpens the " + identity.product_name + " window; its listing service is " +
+                     std::string(service_origin) + ".\n";
+  if (local_service_endpoint(service_origin)) {
+    text += "When nothing answers there, " + identity.product_name + " starts " + std::string(service_program_name) +
+            " on the store in\n"
+            "$XDG_DATA_HOME/parcelwise (by default ~/.local/share/parcelwise) and stops it when the\n"
+            "last window closes. " +
+            std::string(demo_data_variable) + "=1 fills a new, empty store with demo data.\n";
+  }
+  text +=
+      "\n"
+      "  --help       show this text\n"
+      "  --version    show the version\n";
+  if (test_build) {
+    text +=
+        "\n"
+        "Test build:\n"
+        "  --automation          let WebDriver drive the window\n"
+        "  --fail-description    make building the description fail\n"
+        "  --ready-probe=print   print \"page ready\" once the first page's DOM is ready\n"
+        "  --ready-probe=exit    exit at that moment\n";
+  }
+  return text;
+}
+
+}  // namespace parcelwise
