@@ -64,7 +64,15 @@ test.describe("the listing menu at the bottom of the window", () => {
     const last = cards(page).last();
     const title = (await last.locator("h3").textContent())!;
     await last.getByRole("button", { name: "Listing actions" }).click();
-    await expect(menu(page).getByRole("menuitem")).toHaveText(["View Details", "Edit Listing", "Mark as Sold", "Delete"]);
+    await expect(menu(page).getByRole("menuitem")).toHaveText([
+      "View Details",
+      "Edit Listing",
+      "End Listing",
+      "Change Price",
+      "List on Other Marketplaces",
+      "Mark as Sold",
+      "Delete",
+    ]);
     await expect.poll(() => menuProblems(page)).toEqual([]);
 
     // Scrolled back a little, the menu keeps to its button and inside the window.
@@ -90,7 +98,7 @@ test.describe("the listing menu at the bottom of the window", () => {
     const last = page.locator("tbody tr[data-index='9']");
     const title = (await last.locator("td:first-child p:first-child").textContent())!;
     await last.getByRole("button", { name: "Listing actions" }).click();
-    await expect(menu(page).getByRole("menuitem")).toHaveCount(4);
+    await expect(menu(page).getByRole("menuitem")).toHaveCount(7);
     await expect.poll(() => menuProblems(page)).toEqual([]);
 
     await deleteThroughMenu(page);

@@ -210,7 +210,7 @@ test.describe("listings against the service", () => {
     await expect(menu(page)).toHaveCount(0);
   });
 
-  test("the new-listing dialog starts afresh on every opening and creates nothing", async ({ page }) => {
+  test("the new-listing dialog starts afresh on every opening and sends nothing until its checks pass", async ({ page }) => {
     const posts: string[] = [];
     page.on("request", (r) => r.method() === "POST" && posts.push(r.url()));
     await page.goto("/listings");

@@ -75,7 +75,7 @@ async function openLastMenu(item: string, titleOf: string): Promise<string> {
     `return [...document.querySelectorAll(${JSON.stringify(item)})].at(-1).querySelector(${JSON.stringify(titleOf)}).textContent;`,
   );
   await shell.click(button);
-  await shell.waitFor("return document.querySelectorAll('[role=menuitem]').length === 4;");
+  await shell.waitFor("return document.querySelectorAll('[role=menuitem]').length === 7;");
   return title;
 }
 
