@@ -476,7 +476,7 @@ describe("use template", () => {
     await user.type(within(asking).getByLabelText("condition"), "Excellent");
     expect(within(asking).getByTestId("title-preview")).toHaveTextContent("Sony WH-1000XM5 - Open Box, Excellent");
     expect(within(asking).getByTestId("description-preview").textContent).toBe(
-      "You are bidding on a Sony WH-1000XM5.\n\nCondition: Excellent\n\n\nThis item has been tested and is fully functional. It may show minor signs of use.\n\nFree shipping within the US!\n\nPlease message us with any questions before purchasing.",
+      "You are bidding on a Sony WH-1000XM5.\n\nCondition: Excellent\n\nThis item has been tested and is fully functional. It may show minor signs of use.\n\nFree shipping within the US!\n\nPlease message us with any questions before purchasing.",
     );
     await user.click(within(asking).getByRole("button", { name: "Continue" }));
 

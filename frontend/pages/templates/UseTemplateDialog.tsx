@@ -7,7 +7,7 @@ import { Modal } from "../../ui/Modal";
 import { cn } from "../../ui/cn";
 import { useOpening } from "../listings/CreateListingDialog";
 import { TITLE_MAX } from "../listings/listingForm";
-import { fillTemplate, fillTitle, templateVariables } from "./templateVariables";
+import { fillDescription, fillTitle, templateVariables } from "./templateVariables";
 
 export type FilledTemplate = { title: string; description: string };
 
@@ -29,7 +29,7 @@ function VariablesForm({
   );
   const [values, setValues] = useState<Record<string, string>>({});
   const title = fillTitle(template.titleTemplate ?? "", values);
-  const description = fillTemplate(template.descriptionTemplate ?? "", values);
+  const description = fillDescription(template.descriptionTemplate ?? "", values);
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -41,7 +41,7 @@ function VariablesForm({
       <p className="text-sm text-text-secondary">
         Fill in the template&apos;s fields for the new{" "}
         <span style={{ color: marketplaceColor(template.marketplace) }}>{marketplaceLabel(template.marketplace)}</span>{" "}
-        listing. Fields left empty are left out of the text.
+        listing. A field left empty is left out of the text.
       </p>
 
       {variables.length > 0 ? (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fillTemplate, fillTitle, hasUnclosedBraces, templateVariables } from "./templateVariables";
+import { fillDescription, fillTemplate, fillTitle, hasUnclosedBraces, templateVariables } from "./templateVariables";
 
 const values = { brand: "Sony", model: "WH-1000XM5", condition: "Open Box" };
 
@@ -43,5 +43,14 @@ describe("pattern variables", () => {
 
   it("keeps a filled title on one line without doubled spaces", () => {
     expect(fillTitle("{{brand}}  {{storage}} - {{model}}\n", { brand: "Apple", model: "iPhone" })).toBe("Apple - iPhone");
+  });
+
+  it.each([
+    ["a line of empty variables is dropped", "{{brand}}\n{{notes}}\n\nEnd", { brand: "Sony" }, "Sony\n\nEnd"],
+    ["an empty line of its own stays", "A\n\nB", {}, "A\n\nB"],
+    ["a line with text around an empty variable stays", "Notes: {{notes}}", {}, "Notes: "],
+    ["a filled line stays", "{{notes}}", { notes: "Boxed" }, "Boxed"],
+  ])("fills a description: %s", (_, pattern, given, filled) => {
+    expect(fillDescription(pattern, given)).toBe(filled);
   });
 });

@@ -35,6 +35,21 @@ export function fillTitle(pattern: string, values: Readonly<Record<string, strin
   return fillTemplate(pattern, values).replace(/\s+/g, " ").trim();
 }
 
+/**
+ * A listing description from its pattern: a line made only of variables
+ * that were left empty is dropped, rather than leaving a gap in the text.
+ */
+export function fillDescription(pattern: string, values: Readonly<Record<string, string>>): string {
+  return pattern
+    .split("\n")
+    .filter((line) => {
+      if (templateVariables(line).length === 0) return true;
+      return fillTemplate(line, values).trim() !== "";
+    })
+    .map((line) => fillTemplate(line, values))
+    .join("\n");
+}
+
 /** True when the pattern opens "{{" that no "}}" closes. */
 export function hasUnclosedBraces(pattern: string): boolean {
   return pattern.replace(PLACEHOLDER, "").includes("{{");

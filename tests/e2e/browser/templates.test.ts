@@ -246,7 +246,7 @@ test.describe("templates screenshots", () => {
       const asking = page.getByRole("dialog", { name: /^Use Template/ });
       await asking.getByLabel("brand").fill("Sony");
       await asking.getByLabel("model").fill("WH-1000XM5");
-      await asking.getByLabel("condition").fill("Like new");
+      await asking.getByLabel("condition", { exact: true }).fill("Like new");
       await page.mouse.move(2, 2);
       await page.waitForTimeout(600);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/templates-use-${size}.png` });
