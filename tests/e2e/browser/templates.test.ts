@@ -223,6 +223,15 @@ test.describe("templates screenshots", () => {
     await page.screenshot({ path: `${repoRoot}/docs/screenshots/templates-dialog.png` });
   });
 
+  test("card", async ({ page }) => {
+    await page.goto("/templates");
+    const first = cards(page).first();
+    await first.scrollIntoViewIfNeeded();
+    await page.mouse.move(2, 2);
+    await page.waitForTimeout(600);
+    await first.screenshot({ path: `${repoRoot}/docs/screenshots/templates-card.png` });
+  });
+
   for (const [size, width, height] of [
     ["1280", 1280, 800],
     ["900", 900, 800],
