@@ -81,15 +81,16 @@ function Photos({ listing }: { listing: Listing }) {
   const [shown, setShown] = useState(0);
   if (photos.length === 0) {
     return (
-      <div data-slot="picture-placeholder" className="flex aspect-[4/3] w-full items-center justify-center rounded-lg bg-bg-tertiary">
-        <Package className="size-16 text-text-muted" aria-hidden="true" />
+      <div data-slot="picture-placeholder" className="flex h-48 w-full flex-col items-center justify-center gap-2 rounded-lg bg-bg-tertiary">
+        <Package className="size-12 text-text-muted" aria-hidden="true" />
+        <p className="text-sm text-text-muted">No photos</p>
       </div>
     );
   }
   const current = photos[Math.min(shown, photos.length - 1)];
   return (
     <div className="flex flex-col gap-3">
-      <img src={current} alt={listing.title} className="aspect-[4/3] w-full rounded-lg bg-bg-tertiary object-contain" />
+      <img src={current} alt={listing.title} className="max-h-[28rem] w-full rounded-lg bg-bg-tertiary object-contain" />
       {photos.length > 1 && (
         <div className="flex flex-wrap gap-2">
           {photos.map((url, index) => (
@@ -465,7 +466,7 @@ export function ListingDetailsPage() {
                     <ExternalLink className="size-3.5" aria-hidden="true" />
                   </a>
                 ) : (
-                  <span className="text-text-muted">Not published yet</span>
+                  <span className="text-text-muted">None</span>
                 )}
               </Fact>
             </dl>

@@ -81,8 +81,8 @@ async function menuEntries(page: Page, title: string): Promise<string[]> {
   return entries;
 }
 
-async function choose(page: Page, title: string, entry: string) {
-  await card(page, title).getByRole("button", { name: "Listing actions" }).click();
+async function choose(page: Page, title: string | Locator, entry: string) {
+  await (typeof title === "string" ? card(page, title) : title).getByRole("button", { name: "Listing actions" }).click();
   await page.getByRole("menu").getByRole("menuitem", { name: entry }).click();
 }
 
@@ -381,7 +381,12 @@ test.describe("listing management screenshots", () => {
   ] as const) {
     test(`dialogs and details at ${name}`, async ({ page, request }) => {
       await page.setViewportSize({ width, height: 800 });
-      const shot = (what: string) => page.screenshot({ path: `${repoRoot}/docs/screenshots/listing-${what}-${name}.png` });
+      const shot = async (what: string) => {
+        // Away from the fields, so no input glows under the pointer.
+        await page.mouse.move(width - 4, 796);
+        await page.waitForTimeout(400);
+        await page.screenshot({ path: `${repoRoot}/docs/screenshots/listing-${what}-${name}.png` });
+      };
       const listing = await createListing(request, { status: "ACTIVE", title: "Sony WH-1000XM5 Wireless Headphones" });
       await createListing(request, { status: "ENDED", pwid: listing.pwid, marketplace: "AMAZON", title: listing.title });
 
@@ -398,24 +403,30 @@ test.describe("listing management screenshots", () => {
       await dialog.getByRole("button", { name: "Cancel" }).click();
 
       await search(page).fill(listing.pwid);
-      await choose(page, listing.title, "Edit Listing");
+      const onEbay = cards(page).filter({ has: page.locator("[data-slot=marketplace-badge]", { hasText: "eBay" }) });
+      await onEbay.getByRole("button", { name: "Listing actions" }).click();
+      await expect(page.getByRole("menu")).toBeVisible();
+      await shot("menu");
+      await onEbay.getByRole("button", { name: "Listing actions" }).click();
+      await expect(page.getByRole("menu")).toHaveCount(0);
+      await choose(page, onEbay, "Edit Listing");
       await page.waitForTimeout(400);
       await shot("edit");
       await page.getByRole("dialog").getByRole("button", { name: "Cancel" }).click();
 
-      await choose(page, listing.title, "Change Price");
+      await choose(page, onEbay, "Change Price");
       await page.getByRole("dialog").getByLabel("Reason (optional)").fill("No offers after two weeks");
       await page.waitForTimeout(400);
       await shot("change-price");
       await page.getByRole("dialog").getByRole("button", { name: "Cancel" }).click();
 
-      await choose(page, listing.title, "List on Other Marketplaces");
+      await choose(page, onEbay, "List on Other Marketplaces");
       await page.getByRole("dialog").getByRole("checkbox", { name: "Mercari", exact: true }).check();
       await page.waitForTimeout(400);
       await shot("cross-list");
       await page.getByRole("dialog").getByRole("button", { name: "Cancel" }).click();
 
-      await choose(page, listing.title, "View Details");
+      await choose(page, onEbay, "View Details");
       await expect(page.getByRole("heading", { level: 1, name: listing.title })).toBeVisible();
       await page.waitForTimeout(600);
       await shot("details");
