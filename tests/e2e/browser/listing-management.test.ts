@@ -177,6 +177,21 @@ test.describe("creating a listing", () => {
   });
 });
 
+test("the Dashboard's New Listing opens the same dialog and creates the listing", async ({ page, request }) => {
+  const tag = nextTag();
+  await page.goto("/");
+  await page.getByRole("button", { name: "New Listing" }).click();
+  const dialog = createDialog(page);
+  await dialog.getByRole("button", { name: "Create Listing" }).click();
+  await expect(dialog.getByLabel("Title")).toHaveAccessibleDescription("Title is required");
+  await fillCreateForm(dialog, { title: `Dashboard ${tag} Speaker`, marketplace: "Shopify", price: "60", pwid: `PWIDD${tag}` });
+  await dialog.getByRole("button", { name: "Create Listing" }).click();
+  await expect(page.getByRole("dialog")).toHaveCount(0);
+  await expect(notices(page)).toHaveText([`Created "Dashboard ${tag} Speaker" as a draft.`]);
+  const stored = await (await request.get(`/api/listings?pwid=PWIDD${tag}`)).json();
+  expect(stored).toMatchObject([{ title: `Dashboard ${tag} Speaker`, marketplace: "SHOPIFY", status: "DRAFT", price: 60 }]);
+});
+
 test.describe("a listing's details", () => {
   test("open by deep link; an unknown id says so and leads back", async ({ page, request }) => {
     const listing = await createListing(request, { status: "ACTIVE" });
@@ -397,8 +412,6 @@ test.describe("listing management screenshots", () => {
       await dialog.getByLabel("Price").fill("12.345");
       await dialog.getByRole("button", { name: "Create Listing" }).click();
       await expect(dialog.getByText("PWID is required")).toBeVisible();
-      await page.mouse.move(0, 0);
-      await page.waitForTimeout(400);
       await shot("create");
       await dialog.getByRole("button", { name: "Cancel" }).click();
 
