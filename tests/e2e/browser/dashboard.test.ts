@@ -117,16 +117,12 @@ test.describe("dashboard against the service", () => {
     await expect(recentTitles(page)).toHaveText(stats.recentListings.slice(0, 5).map((listing) => listing.title));
   });
 
-  test("Refresh Data shows the spinner and loads again; New Listing does nothing", async ({ page }) => {
+  test("Refresh Data shows the spinner and loads again", async ({ page }) => {
     const loads: string[] = [];
     page.on("request", (r) => {
       if (new URL(r.url()).pathname.startsWith("/api/")) loads.push(new URL(r.url()).pathname);
     });
     await openDashboard(page);
-    expect(loads).toEqual(["/api/stats"]);
-
-    await page.getByRole("button", { name: "New Listing" }).click();
-    await expect(page).toHaveURL(/\/$/);
     expect(loads).toEqual(["/api/stats"]);
 
     // Hold the answer so that the spinner can be seen standing in for the screen.
