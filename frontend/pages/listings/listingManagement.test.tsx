@@ -157,6 +157,19 @@ describe("creating a listing", () => {
     expect(titles()).not.toContain("Floor lamp");
   });
 
+  it("holds a draft that the search hides, and says so", async () => {
+    fakeService((call) => (call.method === "POST" ? json(created, 201) : undefined));
+    const user = await showPage();
+    await user.type(screen.getByRole("textbox", { name: "Search listings" }), "Desk");
+    await user.click(screen.getByRole("button", { name: "New Listing" }));
+    const dialog = screen.getByRole("dialog", { name: "Create New Listing" });
+    await fillCreateForm(user, dialog);
+    await user.click(within(dialog).getByRole("button", { name: "Create Listing" }));
+
+    await waitFor(() => expect(notices()).toEqual(['Created "Floor lamp" as a draft. The search hides it.']));
+    expect(tiles()).toMatchObject({ Total: 5, Drafts: 1 });
+  });
+
   it("shows a refusal inside the dialog and keeps every value", async () => {
     fakeService((call) => (call.method === "POST" ? json({ message: "pwid is already used by a sold listing" }, 400) : undefined));
     const user = await showPage();

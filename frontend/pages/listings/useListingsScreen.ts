@@ -144,8 +144,12 @@ export function useListingsScreen() {
     (listings: readonly Listing[], done: string) => {
       const shown = listings.filter((listing) => passesFilters(listing, latest.current));
       if (shown.length > 0) dispatch({ type: "listingsAdded", listings: shown });
-      const hidden = shown.length < listings.length;
-      notices.show(hidden ? `${done}. The current filters hide ${listings.length === 1 ? "it" : "some of them"}.` : `${done}.`);
+      const them = listings.length === 1 ? "it" : "some of them";
+      // The search narrows what is held; a new listing it does not match is held but not shown.
+      const searched = createListingSearch(shown)(latest.current.searchText);
+      if (shown.length < listings.length) notices.show(`${done}. The current filters hide ${them}.`);
+      else if (searched.length < shown.length) notices.show(`${done}. The search hides ${them}.`);
+      else notices.show(`${done}.`);
     },
     [notices.show],
   );
