@@ -2,8 +2,8 @@
 
 namespace parcelwise {
 
-// How a test build was asked to start. A release build reads no arguments and
-// always starts with the defaults.
+// How a test build was asked to start. A release build takes only --help and
+// --version, and always starts with the defaults.
 struct LaunchOptions {
   // Let WebDriver drive the window (test builds only).
   bool automation = false;

@@ -110,11 +110,11 @@ std::variant<ServiceLaunch, NoServiceLaunch> plan_service_launch(const ServiceLa
   const auto endpoint = local_service_endpoint(inputs.origin);
   if (!endpoint) {
     return NoServiceLaunch{Why::remote_origin,
-                           "the listing service " + std::string(inputs.origin) + " is not on this machine"};
+                           "The listing service " + std::string(inputs.origin) + " is not on this machine"};
   }
   const std::string where = endpoint->address + ":" + std::to_string(endpoint->port);
   if (inputs.answering(*endpoint)) {
-    return NoServiceLaunch{Why::already_running, "using the listing service already running at " + where};
+    return NoServiceLaunch{Why::already_running, "Using the listing service already running at " + where};
   }
   const auto candidates = service_program_candidates(inputs.shell_executable, inputs.install_bindir);
   for (const auto& candidate : candidates) {
@@ -125,7 +125,7 @@ std::variant<ServiceLaunch, NoServiceLaunch> plan_service_launch(const ServiceLa
   }
   std::string looked_in;
   for (const auto& candidate : candidates) looked_in += (looked_in.empty() ? "" : ", ") + candidate.string();
-  return NoServiceLaunch{Why::no_program, "nothing answers at " + where + " and no " +
+  return NoServiceLaunch{Why::no_program, "Nothing answers at " + where + " and no " +
                                               std::string(service_program_name) + " was found (looked for " +
                                               (looked_in.empty() ? std::string("none") : looked_in) + ")"};
 }

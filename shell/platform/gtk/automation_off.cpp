@@ -1,6 +1,6 @@
 #include "automation.h"
 
-// A release build carries no automation and reads no arguments.
+// A release build carries no automation and takes no test switches.
 namespace parcelwise::platform {
 
 void enable_automation(WebKitWebContext*, const Identity&, std::function<WebKitWebView*()>) {}

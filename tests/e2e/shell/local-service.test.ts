@@ -135,7 +135,7 @@ test("a service that is already running is used and left running", async () => {
   const service = await startService({ args: ["--port", String(servicePort)] });
   try {
     const session = await openShell({ XDG_DATA_HOME: path.join(scratch, "data"), PARCELWISE_DEMO_DATA: "1" });
-    expect(session.log()).toContain(`using the listing service already running at 127.0.0.1:${servicePort}`);
+    expect(session.log()).toContain(`Using the listing service already running at 127.0.0.1:${servicePort}`);
     expect(session.log()).not.toMatch(/Started \S+ \(pid/);
     await expectLiveDashboard(session, service.origin);
 
