@@ -67,6 +67,10 @@ async function showOnly(page: Page, text: string) {
   await search(page).fill(text);
 }
 
+function onMarketplace(page: Page, label: string): Locator {
+  return cards(page).filter({ has: page.locator("[data-slot=marketplace-badge]", { hasText: label }) });
+}
+
 function card(page: Page, title: string): Locator {
   return cards(page).filter({ has: page.getByRole("heading", { level: 3, name: title, exact: true }) });
 }
@@ -290,8 +294,10 @@ test.describe("editing and the life cycle", () => {
     const pwid = `PWIDL${nextTag()}`;
     const made: Record<Status, Listing> = {} as Record<Status, Listing>;
     const marketplaces: Record<Status, string> = { DRAFT: "EBAY", ACTIVE: "AMAZON", ENDED: "WHATNOT", RELISTED: "MERCARI", SOLD: "SHOPIFY" };
+    // A sale ends the item's other live listings, so the sold one is an item of its own.
     for (const status of ["DRAFT", "ACTIVE", "ENDED", "RELISTED", "SOLD"] as const) {
-      made[status] = await createListing(request, { status, pwid, marketplace: marketplaces[status], title: `Cycle ${status} ${pwid}` });
+      const own = status === "SOLD" ? `${pwid}S` : pwid;
+      made[status] = await createListing(request, { status, pwid: own, marketplace: marketplaces[status], title: `Cycle ${status} ${pwid}` });
     }
     await showOnly(page, pwid);
     await expect(cardTitles(page)).toHaveCount(5);
@@ -338,7 +344,7 @@ test.describe("cross-listing and inventory sync", () => {
     await showOnly(page, listing.pwid);
     await expect(cardTitles(page)).toHaveCount(2);
 
-    await choose(page, listing.title, "List on Other Marketplaces");
+    await choose(page, onMarketplace(page, "eBay"), "List on Other Marketplaces");
     const dialog = page.getByRole("dialog", { name: "List on Other Marketplaces" });
     const box = (name: string) => dialog.getByRole("checkbox", { name, exact: true });
     await expect(box("eBay")).toBeDisabled();
@@ -364,21 +370,21 @@ test.describe("cross-listing and inventory sync", () => {
 
     // Publish the copies from the list.
     for (const marketplace of ["Mercari", "Facebook"]) {
-      const copy = cards(page).filter({ has: page.locator("[data-slot=marketplace-badge]", { hasText: marketplace }) });
+      const copy = onMarketplace(page, marketplace);
       await copy.getByRole("button", { name: "Listing actions" }).click();
       await page.getByRole("menu").getByRole("menuitem", { name: "Publish" }).click();
       await expect(copy.locator("[data-slot=status-badge]")).toHaveText("Active");
     }
 
     page.once("dialog", (question) => question.accept("110"));
-    await choose(page, listing.title, "Mark as Sold");
+    await choose(page, onMarketplace(page, "eBay"), "Mark as Sold");
     await expect(notices(page).last()).toHaveText(/^Also ended 3 other listings of this item: (Amazon|Mercari|Facebook)(, (Amazon|Mercari|Facebook)){2}$/);
     expect(await badges()).toEqual({ eBay: "Sold", Amazon: "Ended", Mercari: "Ended", Facebook: "Ended" });
     const stored = await (await request.get(`/api/listings/${other.id}`)).json();
     expect(stored.status).toBe("ENDED");
 
     // The details view tells the same story.
-    await choose(page, listing.title, "View Details");
+    await choose(page, onMarketplace(page, "eBay"), "View Details");
     const others = page.getByRole("region", { name: "Other Marketplaces" });
     await expect(others.getByRole("link")).toHaveCount(3);
     for (const link of await others.getByRole("link").all()) await expect(link).toContainText("Ended");
@@ -416,7 +422,7 @@ test.describe("listing management screenshots", () => {
       await dialog.getByRole("button", { name: "Cancel" }).click();
 
       await search(page).fill(listing.pwid);
-      const onEbay = cards(page).filter({ has: page.locator("[data-slot=marketplace-badge]", { hasText: "eBay" }) });
+      const onEbay = onMarketplace(page, "eBay");
       await onEbay.getByRole("button", { name: "Listing actions" }).click();
       await expect(page.getByRole("menu")).toBeVisible();
       await shot("menu");
