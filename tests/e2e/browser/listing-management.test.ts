@@ -146,6 +146,7 @@ test.describe("creating a listing", () => {
     await page.getByRole("button", { name: "New Listing" }).click();
     const dialog = createDialog(page);
     await fillCreateForm(dialog, { title: `Created ${tag} Amplifier`, marketplace: "Mercari", price: "89.50", pwid: `PWIDC${tag}` });
+    await dialog.getByLabel("Description").fill("Walnut case.\nBoth channels work.");
     await dialog.getByRole("button", { name: "Create Listing" }).click();
 
     await expect(page.getByRole("dialog")).toHaveCount(0);
@@ -154,6 +155,10 @@ test.describe("creating a listing", () => {
     expect(await tiles(page)).toEqual({ ...before, Total: before.Total + 1, Drafts: before.Drafts + 1 });
     await expect(notices(page)).toHaveText([`Created "Created ${tag} Amplifier" as a draft.`]);
     expect(loads).toEqual([]);
+
+    // The description went with it, and the details show it.
+    await choose(page, `Created ${tag} Amplifier`, "View Details");
+    await expect(page.getByRole("region", { name: "Description" })).toContainText("Walnut case.\nBoth channels work.");
   });
 
   test("a service refusal shows inside the dialog and keeps every value", async ({ page }) => {
