@@ -13,7 +13,7 @@ const JSON_HEADERS = { "Content-Type": "application/json" };
 /** A listing of this test's own, walked through the service's life cycle to `status`. */
 async function createListing(
   request: APIRequestContext,
-  options: { status?: Status; marketplace?: string; pwid?: string; title?: string; price?: number } = {},
+  options: { status?: Status; marketplace?: string; pwid?: string; title?: string; price?: number; description?: string } = {},
 ): Promise<Listing> {
   const tag = nextTag();
   const response = await request.post("/api/listings", {
@@ -23,6 +23,7 @@ async function createListing(
       marketplace: options.marketplace ?? "EBAY",
       condition: "GOOD",
       price: options.price ?? 120,
+      ...(options.description ? { description: options.description } : {}),
     },
   });
   expect(response.status()).toBe(201);
@@ -413,7 +414,11 @@ test.describe("listing management screenshots", () => {
         await page.waitForTimeout(400);
         await page.screenshot({ path: `${repoRoot}/docs/screenshots/listing-${what}-${name}.png` });
       };
-      const listing = await createListing(request, { status: "ACTIVE", title: "Sony WH-1000XM5 Wireless Headphones" });
+      const listing = await createListing(request, {
+        status: "ACTIVE",
+        title: "Sony WH-1000XM5 Wireless Headphones",
+        description: "Black, with case and USB-C cable.\nTested: both drivers, noise cancelling and the microphone work.",
+      });
       await createListing(request, { status: "ENDED", pwid: listing.pwid, marketplace: "AMAZON", title: listing.title });
 
       await page.goto("/listings");
