@@ -1,6 +1,6 @@
 import { expect, test } from "@playwright/test";
 import { existsSync, readFileSync } from "node:fs";
-import { copyFile, mkdir, mkdtemp, rm } from "node:fs/promises";
+import { chmod, copyFile, mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { get } from "node:http";
 import { connect } from "node:net";
 import os from "node:os";
@@ -148,4 +148,14 @@ test("a service that is already running is used and left running", async () => {
   } finally {
     await service.stop();
   }
+});
+
+test("where the service cannot start, the page shows its sample data and the log says why", async () => {
+  expect(await portAnswers(), `port ${servicePort} must be free for this test`).toBe(false);
+  const service = path.join(scratch, "bin", "parcelwise-service");
+  await writeFile(service, "#!/bin/sh\necho 'parcelwise-service: the store cannot be opened' >&2\nexit 1\n");
+  await chmod(service, 0o755);
+  const session = await openShell({ XDG_DATA_HOME: path.join(scratch, "data") });
+  expect(session.log()).toContain("The listing service ended before it listened");
+  await expect.poll(() => session.execute("return document.body.innerText")).toContain(NOTICE);
 });
