@@ -216,6 +216,8 @@ const std::vector<Api::Route>& Api::routes() {
       {"POST", "/listings/:listing/end", {}, &Api::end},
       {"POST", "/listings/:listing/relist", {}, &Api::relist},
       {"PATCH", "/listings/:listing/price", {}, &Api::update_price},
+      {"POST", "/listings/:listing/cross-list", {}, &Api::cross_list},
+      {"GET", "/listings/:listing/history", {}, &Api::history},
       {"GET", "/templates", {}, &Api::list_templates},
       {"POST", "/templates", {}, &Api::create_template},
       {"GET", "/templates/marketplace/:marketplace", {}, &Api::templates_by_marketplace},
@@ -228,6 +230,8 @@ const std::vector<Api::Route>& Api::routes() {
       {"GET", "/stats/status", {}, &Api::status_stats},
       {"GET", "/stats/revenue", {"days"}, &Api::revenue},
       {"GET", "/stats/sell-through", {}, &Api::sell_through},
+      {"GET", "/settings", {}, &Api::settings},
+      {"PUT", "/settings", {}, &Api::save_settings},
   };
   return table;
 }
@@ -343,7 +347,11 @@ ApiResponse Api::publish(const Call& call) const {
 ApiResponse Api::mark_sold(const Call& call) const {
   const auto id = listing_id_param(call);
   const Sale sale = parse_sale(call.json_body());
-  return ok(to_json(store_.apply(id, ListingAction::MarkSold, clock_(), sale)));
+  const SaleOutcome outcome = store_.mark_sold(id, sale, clock_());
+  Json j = to_json(outcome.listing);
+  Json& ended = j["endedListingIds"] = Json::array();
+  for (auto ended_id : outcome.ended_listing_ids) ended.push_back(id_text(ended_id));
+  return ok(std::move(j));
 }
 
 ApiResponse Api::end(const Call& call) const {
@@ -359,6 +367,14 @@ ApiResponse Api::update_price(const Call& call) const {
   const PriceChange change = parse_price_change(call.json_body());
   return ok(to_json(store_.change_price(id, change, clock_())));
 }
+
+ApiResponse Api::cross_list(const Call& call) const {
+  const auto id = listing_id_param(call);
+  const std::vector<Marketplace> marketplaces = parse_cross_list(call.json_body());
+  return created(list_json(store_.cross_list(id, marketplaces, clock_())));
+}
+
+ApiResponse Api::history(const Call& call) const { return ok(list_json(store_.history(listing_id_param(call)))); }
 
 // Templates
 
@@ -469,6 +485,15 @@ ApiResponse Api::sell_through(const Call&) const {
     list.push_back(std::move(j));
   }
   return ok(std::move(list));
+}
+
+// Settings
+
+ApiResponse Api::settings(const Call&) const { return ok(to_json(store_.settings())); }
+
+ApiResponse Api::save_settings(const Call& call) const {
+  const Settings settings = parse_settings(call.json_body());
+  return ok(to_json(store_.save_settings(settings)));
 }
 
 }  // namespace pw

@@ -1,4 +1,4 @@
-// The 23 operations of the listing service, independent of HTTP: a request
+// The operations of the listing service, independent of HTTP: a request
 // (method, path below /api or /pwise, query, body) in, a status and a JSON
 // body out. Routes are one table; handlers parse, call the store, serialise.
 #pragma once
@@ -53,6 +53,8 @@ class Api {
   ApiResponse end(const Call&) const;
   ApiResponse relist(const Call&) const;
   ApiResponse update_price(const Call&) const;
+  ApiResponse cross_list(const Call&) const;
+  ApiResponse history(const Call&) const;
   ApiResponse list_templates(const Call&) const;
   ApiResponse create_template(const Call&) const;
   ApiResponse templates_by_marketplace(const Call&) const;
@@ -65,6 +67,8 @@ class Api {
   ApiResponse status_stats(const Call&) const;
   ApiResponse revenue(const Call&) const;
   ApiResponse sell_through(const Call&) const;
+  ApiResponse settings(const Call&) const;
+  ApiResponse save_settings(const Call&) const;
 
   struct Route {
     const char* method;

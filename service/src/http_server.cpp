@@ -166,9 +166,9 @@ struct HttpServer::Impl {
     }
     if (req.method == "OPTIONS") {
       res.status = 204;
-      res.set_header("Allow", "GET, POST, PATCH, DELETE, OPTIONS");
+      res.set_header("Allow", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
       if (has_origin) {
-        res.set_header("Access-Control-Allow-Methods", "GET, POST, PATCH, DELETE");
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE");
         res.set_header("Access-Control-Allow-Headers", "Content-Type");
         res.set_header("Access-Control-Max-Age", "600");
       }

@@ -96,6 +96,18 @@ class BodyReader {
     return text;
   }
 
+  // Free text of at most `max_characters` characters (not bytes: the body
+  // has passed the JSON parser, so it is valid UTF-8).
+  std::string long_text(const char* name, std::size_t max_characters) const {
+    std::string value = text(name, /*allow_blank=*/true);
+    std::size_t characters = 0;
+    for (unsigned char c : value) characters += (c & 0xC0) != 0x80;
+    if (characters > max_characters) {
+      throw bad_request(std::string(name) + " must be at most " + std::to_string(max_characters) + " characters");
+    }
+    return value;
+  }
+
   std::string web_address(const char* name) const {
     std::string address = text(name);
     if (!is_web_address(address)) {
@@ -196,8 +208,8 @@ class BodyReader {
 #define PW_READ_CODE(E) [&](const char* n) { return reader.code_of<E>(n); }
 
 const std::initializer_list<std::string_view> kListingInputMembers = {
-    "pwid",      "internalPalletId", "marketplace", "title",    "price",     "originalPrice",
-    "condition", "format",           "views",       "watchers", "photoUrls", "externalUrl"};
+    "pwid",      "internalPalletId", "marketplace", "title",    "description", "price",      "originalPrice",
+    "condition", "format",           "views",       "watchers", "photoUrls",   "externalUrl"};
 
 const std::initializer_list<std::string_view> kTemplateInputMembers = {"name",
                                                                        "marketplace",
@@ -225,6 +237,8 @@ NewListing parse_new_listing(const Json& body) {
   if (reader.has("format") && !reader.is_null("format")) listing.format = reader.code_of<ListingFormat>("format");
   if (reader.has("views") && !reader.is_null("views")) listing.views = reader.count("views");
   reader.optional("internalPalletId", listing.internal_pallet_id, PW_READ(text));
+  reader.optional("description", listing.description,
+                  [&](const char* n) { return reader.long_text(n, kMaxDescriptionCharacters); });
   reader.optional("originalPrice", listing.original_price, PW_READ(amount));
   reader.optional("watchers", listing.watchers, PW_READ(count));
   reader.optional("photoUrls", listing.photo_urls, PW_READ(web_addresses));
@@ -239,6 +253,8 @@ ListingChanges parse_listing_changes(const Json& body) {
   reader.change("internalPalletId", changes.internal_pallet_id, PW_READ(text));
   reader.change("marketplace", changes.marketplace, PW_READ_CODE(Marketplace));
   reader.change("title", changes.title, PW_READ(text));
+  reader.change("description", changes.description,
+                [&](const char* n) { return reader.long_text(n, kMaxDescriptionCharacters); });
   reader.change("price", changes.price, PW_READ(amount));
   reader.change("originalPrice", changes.original_price, PW_READ(amount));
   reader.change("condition", changes.condition, PW_READ_CODE(ItemCondition));
@@ -306,6 +322,69 @@ TemplateChanges parse_template_changes(const Json& body) {
 #undef PW_READ
 #undef PW_READ_CODE
 
+namespace {
+
+// One group of switches: exactly these members, each true or false.
+template <typename Group>
+void read_switches(const Json& body, const char* group_name, Group& group,
+                   std::initializer_list<std::pair<const char*, bool Group::*>> switches) {
+  const std::string group_text(group_name);
+  if (!body.contains(group_name) || body.at(group_name).is_null()) throw bad_request(group_text + " is required");
+  const Json& value = body.at(group_name);
+  if (!value.is_object()) throw bad_request(group_text + " must be an object");
+  for (const auto& [name, member] : value.items()) {
+    bool known = false;
+    for (const auto& entry : switches) known = known || name == entry.first;
+    if (!known) throw bad_request("Unknown member: " + group_text + "." + name);
+  }
+  for (const auto& [name, member] : switches) {
+    const std::string path = group_text + "." + name;
+    if (!value.contains(name)) throw bad_request(path + " is required");
+    if (!value.at(name).is_boolean()) throw bad_request(path + " must be true or false");
+    group.*member = value.at(name).template get<bool>();
+  }
+}
+
+}  // namespace
+
+Settings parse_settings(const Json& body) {
+  BodyReader reader(body, {"notifications", "automation"}, {});
+  Settings s;
+  using N = Settings::Notifications;
+  using A = Settings::Automation;
+  read_switches(body, "notifications", s.notifications,
+                {{"newSale", &N::new_sale},
+                 {"priceChange", &N::price_change},
+                 {"lowStock", &N::low_stock},
+                 {"dailyReport", &N::daily_report},
+                 {"weeklyReport", &N::weekly_report}});
+  read_switches(body, "automation", s.automation,
+                {{"autoRelist", &A::auto_relist},
+                 {"autoPriceReduction", &A::auto_price_reduction},
+                 {"crossPost", &A::cross_post},
+                 {"inventorySync", &A::inventory_sync}});
+  return s;
+}
+
+std::vector<Marketplace> parse_cross_list(const Json& body) {
+  BodyReader reader(body, {"marketplaces"}, {});
+  reader.require("marketplaces");
+  const Json& value = body.at("marketplaces");
+  const std::string must = "marketplaces must be a list of " + code_list<Marketplace>();
+  if (!value.is_array()) throw bad_request(must);
+  if (value.empty()) throw bad_request("marketplaces must name at least one marketplace");
+  std::vector<Marketplace> marketplaces;
+  for (const Json& item : value) {
+    const auto parsed = item.is_string() ? parse_code<Marketplace>(item.get_ref<const std::string&>()) : std::nullopt;
+    if (!parsed) throw bad_request(must);
+    for (auto seen : marketplaces) {
+      if (seen == *parsed) throw bad_request("marketplaces names " + std::string(code(*parsed)) + " twice");
+    }
+    marketplaces.push_back(*parsed);
+  }
+  return marketplaces;
+}
+
 Json to_json(const Listing& l) {
   Json j = Json::object();
   j["id"] = id_text(l.id);
@@ -314,6 +393,7 @@ Json to_json(const Listing& l) {
   if (l.internal_pallet_id) j["internalPalletId"] = *l.internal_pallet_id;
   j["marketplace"] = code(l.marketplace);
   j["title"] = l.title;
+  if (l.description) j["description"] = *l.description;
   j["price"] = l.price;
   if (l.original_price) j["originalPrice"] = *l.original_price;
   j["condition"] = code(l.condition);
@@ -346,6 +426,30 @@ Json to_json(const ListingTemplate& t) {
   if (t.category_name) j["categoryName"] = *t.category_name;
   j["createdAt"] = iso_timestamp(t.created_at);
   j["updatedAt"] = iso_timestamp(t.updated_at);
+  return j;
+}
+
+Json to_json(const ListingEvent& e) {
+  Json j = Json::object();
+  j["at"] = iso_timestamp(e.at);
+  j["event"] = code(e.event);
+  if (e.detail) j["detail"] = *e.detail;
+  return j;
+}
+
+Json to_json(const Settings& s) {
+  Json j = Json::object();
+  Json& n = j["notifications"] = Json::object();
+  n["newSale"] = s.notifications.new_sale;
+  n["priceChange"] = s.notifications.price_change;
+  n["lowStock"] = s.notifications.low_stock;
+  n["dailyReport"] = s.notifications.daily_report;
+  n["weeklyReport"] = s.notifications.weekly_report;
+  Json& a = j["automation"] = Json::object();
+  a["autoRelist"] = s.automation.auto_relist;
+  a["autoPriceReduction"] = s.automation.auto_price_reduction;
+  a["crossPost"] = s.automation.cross_post;
+  a["inventorySync"] = s.automation.inventory_sync;
   return j;
 }
 
@@ -439,6 +543,7 @@ void append_json(std::string& out, const Listing& l) {
   if (l.internal_pallet_id) append_member(out, "internalPalletId", *l.internal_pallet_id);
   append_member(out, "marketplace", code(l.marketplace));
   append_member(out, "title", l.title);
+  if (l.description) append_member(out, "description", *l.description);
   append_member(out, "price", l.price);
   if (l.original_price) append_member(out, "originalPrice", *l.original_price);
   append_member(out, "condition", code(l.condition));

@@ -20,6 +20,17 @@ enum class Marketplace { Ebay, Amazon, Whatnot, Mercari, Facebook, Shopify, Othe
 enum class ListingStatus { Draft, Active, Sold, Ended, Relisted };
 enum class ItemCondition { New, OpenBox, LikeNew, VeryGood, Good, Acceptable, ForParts };
 enum class ListingFormat { FixedPrice, Auction, BestOffer };
+enum class ListingEventKind {
+  Created,
+  Updated,
+  PriceChanged,
+  Published,
+  Sold,
+  Ended,
+  EndedBySync,
+  Relisted,
+  CrossListed
+};
 
 // The wire codes of each enumeration, in their fixed order; maps and lists
 // that name every code (byStatus, byMarketplace, ...) follow this order.
@@ -46,6 +57,12 @@ template <>
 struct Codes<ListingFormat> {
   static constexpr std::string_view what = "format";
   static constexpr std::array<std::string_view, 3> all = {"FIXED_PRICE", "AUCTION", "BEST_OFFER"};
+};
+template <>
+struct Codes<ListingEventKind> {
+  static constexpr std::string_view what = "event";
+  static constexpr std::array<std::string_view, 9> all = {
+      "CREATED", "UPDATED", "PRICE_CHANGED", "PUBLISHED", "SOLD", "ENDED", "ENDED_BY_SYNC", "RELISTED", "CROSS_LISTED"};
 };
 
 template <typename E>
@@ -84,6 +101,7 @@ struct Listing {
   std::optional<std::string> internal_pallet_id;
   Marketplace marketplace = Marketplace::Ebay;
   std::string title;
+  std::optional<std::string> description;
   double price = 0;
   std::optional<double> original_price;
   ItemCondition condition = ItemCondition::New;
@@ -134,6 +152,7 @@ struct NewListing {
   std::optional<std::string> internal_pallet_id;
   Marketplace marketplace = Marketplace::Ebay;
   std::string title;
+  std::optional<std::string> description;
   double price = 0;
   std::optional<double> original_price;
   ItemCondition condition = ItemCondition::New;
@@ -149,6 +168,7 @@ struct ListingChanges {
   OptionalChange<std::string> internal_pallet_id;
   Change<Marketplace> marketplace;
   Change<std::string> title;
+  OptionalChange<std::string> description;
   Change<double> price;
   OptionalChange<double> original_price;
   Change<ItemCondition> condition;
@@ -169,6 +189,32 @@ struct PriceChange {
   std::optional<std::string> reason;
 };
 
+// One entry of a listing's history.
+struct ListingEvent {
+  Millis at = 0;
+  ListingEventKind event = ListingEventKind::Created;
+  std::optional<std::string> detail;
+};
+
+// The user's preferences; a new store holds these defaults.
+struct Settings {
+  struct Notifications {
+    bool new_sale = true;
+    bool price_change = true;
+    bool low_stock = false;
+    bool daily_report = true;
+    bool weekly_report = true;
+  } notifications;
+  struct Automation {
+    bool auto_relist = true;
+    bool auto_price_reduction = false;
+    bool cross_post = true;
+    bool inventory_sync = true;
+  } automation;
+};
+
+// The longest description a listing keeps, in characters.
+inline constexpr std::size_t kMaxDescriptionCharacters = 5000;
 
 struct TemplateChanges {
   Change<std::string> name;
@@ -193,10 +239,16 @@ Sale parse_sale(const Json& body);
 PriceChange parse_price_change(const Json& body);
 NewTemplate parse_new_template(const Json& body);
 TemplateChanges parse_template_changes(const Json& body);
+// Every member present, each true or false.
+Settings parse_settings(const Json& body);
+// {"marketplaces": [codes]}: at least one, none twice.
+std::vector<Marketplace> parse_cross_list(const Json& body);
 
 // Wire forms; optional members are left out when absent, never null.
 Json to_json(const Listing& listing);
 Json to_json(const ListingTemplate& listing_template);
+Json to_json(const ListingEvent& event);
+Json to_json(const Settings& settings);
 
 // Appends exactly the text of to_json(listing).dump(), without building the
 // JSON tree first: lists of listings are the service's busiest answer.

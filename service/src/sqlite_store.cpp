@@ -40,7 +40,7 @@ double two_decimals(double value) { return std::round(value * 100) / 100; }
 #define PW_LISTING_COLUMNS                                                                           \
   "id, listing_id, pwid, internal_pallet_id, marketplace, title, price, original_price, condition, " \
   "status, format, views, watchers, sold_price, sold_to, photo_urls, external_url, created_at, "     \
-  "updated_at, sold_at"
+  "updated_at, sold_at, description"
 
 Listing read_listing(const Statement& row) {
   Listing l;
@@ -66,6 +66,7 @@ Listing read_listing(const Statement& row) {
   l.created_at = row.int64(17);
   l.updated_at = row.int64(18);
   l.sold_at = row.optional_int64(19);
+  l.description = row.optional_text(20);
   return l;
 }
 
@@ -113,7 +114,7 @@ void store_listing(Connection& db, const Listing& l, std::optional<Millis> publi
       "original_price = ?7, condition = ?8, status = ?9, format = ?10, views = ?11, watchers = ?12, "
       "sold_price = ?13, sold_to = ?14, sold_at = ?15, photo_urls = ?16, external_url = ?17, "
       "updated_at = ?18, published_at = coalesce(?19, published_at), "
-      "first_published_at = coalesce(first_published_at, ?20) WHERE id = ?1");
+      "first_published_at = coalesce(first_published_at, ?20), description = ?21 WHERE id = ?1");
   q.bind(1, l.id)
       .bind(2, l.pwid)
       .bind(3, l.internal_pallet_id)
@@ -133,11 +134,29 @@ void store_listing(Connection& db, const Listing& l, std::optional<Millis> publi
       .bind(17, l.external_url)
       .bind(18, l.updated_at)
       .bind(19, published_at)
-      .bind(20, first_published_at);
+      .bind(20, first_published_at)
+      .bind(21, l.description);
   q.run();
 }
 
-// Keeps the first asking price as originalPrice and records the change.
+void record_event(Connection& db, std::int64_t listing, Millis at, ListingEventKind event,
+                  const std::optional<std::string>& detail = std::nullopt) {
+  auto q = db.prepare("INSERT INTO listing_events (listing, at, event, detail) VALUES (?1, ?2, ?3, ?4)");
+  q.bind(1, listing).bind(2, at).bind(3, code(event)).bind(4, detail);
+  q.run();
+}
+
+// Every listing of the item, in id order.
+std::vector<Listing> listings_of_item(Connection& db, const std::string& pwid) {
+  auto q = db.prepare("SELECT " PW_LISTING_COLUMNS " FROM listings WHERE pwid = ?1 ORDER BY id");
+  q.bind(1, pwid);
+  std::vector<Listing> found;
+  while (q.step()) found.push_back(read_listing(q));
+  return found;
+}
+
+// Keeps the first asking price as originalPrice and records the change in
+// the price history (the listing's own history is the caller's).
 void reprice(Connection& db, Listing& l, double price, const std::optional<std::string>& reason, Millis now) {
   if (l.status == ListingStatus::Sold) throw conflict("The price of a sold listing cannot change");
   if (!l.original_price) l.original_price = l.price;
@@ -158,6 +177,50 @@ std::string next_listing_reference(Connection& db, Millis now) {
   char sequence[24];
   std::snprintf(sequence, sizeof sequence, "%04lld", static_cast<long long>(q.int64(0)));
   return "LS-" + day + "-" + sequence;
+}
+
+// A new draft; answers its id.
+std::int64_t insert_listing(Connection& db, const NewListing& n, Millis now) {
+  const std::string reference = next_listing_reference(db, now);
+  auto q = db.prepare(
+      "INSERT INTO listings (listing_id, pwid, internal_pallet_id, marketplace, title, price, original_price, "
+      "condition, status, format, views, watchers, photo_urls, external_url, created_at, updated_at, description) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'DRAFT', ?9, ?10, ?11, ?12, ?13, ?14, ?14, ?15)");
+  q.bind(1, reference)
+      .bind(2, n.pwid)
+      .bind(3, n.internal_pallet_id)
+      .bind(4, code(n.marketplace))
+      .bind(5, n.title)
+      .bind(6, n.price)
+      .bind(7, n.original_price)
+      .bind(8, code(n.condition))
+      .bind(9, code(n.format))
+      .bind(10, n.views)
+      .bind(11, n.watchers)
+      .bind(12, photo_urls_text(n.photo_urls))
+      .bind(13, n.external_url)
+      .bind(14, now)
+      .bind(15, n.description);
+  q.run();
+  return db.last_insert_rowid();
+}
+
+Settings load_settings(Connection& db) {
+  auto q = db.prepare(
+      "SELECT new_sale, price_change, low_stock, daily_report, weekly_report, auto_relist, auto_price_reduction, "
+      "cross_post, inventory_sync FROM settings WHERE id = 1");
+  Settings s;
+  if (!q.step()) return s;
+  s.notifications.new_sale = q.int64(0) != 0;
+  s.notifications.price_change = q.int64(1) != 0;
+  s.notifications.low_stock = q.int64(2) != 0;
+  s.notifications.daily_report = q.int64(3) != 0;
+  s.notifications.weekly_report = q.int64(4) != 0;
+  s.automation.auto_relist = q.int64(5) != 0;
+  s.automation.auto_price_reduction = q.int64(6) != 0;
+  s.automation.cross_post = q.int64(7) != 0;
+  s.automation.inventory_sync = q.int64(8) != 0;
+  return s;
 }
 
 #define PW_TEMPLATE_COLUMNS                                                                                  \
@@ -373,38 +436,22 @@ std::optional<Listing> SqliteStore::listing_by_reference(const std::string& list
 
 Listing SqliteStore::create_listing(const NewListing& n, Millis now) {
   return write([&](Connection& db) {
-    const std::string reference = next_listing_reference(db, now);
-    auto q = db.prepare(
-        "INSERT INTO listings (listing_id, pwid, internal_pallet_id, marketplace, title, price, original_price, "
-        "condition, status, format, views, watchers, photo_urls, external_url, created_at, updated_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'DRAFT', ?9, ?10, ?11, ?12, ?13, ?14, ?14)");
-    q.bind(1, reference)
-        .bind(2, n.pwid)
-        .bind(3, n.internal_pallet_id)
-        .bind(4, code(n.marketplace))
-        .bind(5, n.title)
-        .bind(6, n.price)
-        .bind(7, n.original_price)
-        .bind(8, code(n.condition))
-        .bind(9, code(n.format))
-        .bind(10, n.views)
-        .bind(11, n.watchers)
-        .bind(12, photo_urls_text(n.photo_urls))
-        .bind(13, n.external_url)
-        .bind(14, now);
-    q.run();
-    return existing_listing(db, db.last_insert_rowid());
+    const std::int64_t id = insert_listing(db, n, now);
+    record_event(db, id, now, ListingEventKind::Created);
+    return existing_listing(db, id);
   });
 }
 
 Listing SqliteStore::update_listing(std::int64_t id, const ListingChanges& c, Millis now) {
   return write([&](Connection& db) {
     Listing l = existing_listing(db, id);
+    const Listing before = l;
     if (c.price && *c.price != l.price) reprice(db, l, *c.price, std::nullopt, now);
     if (c.pwid) l.pwid = *c.pwid;
     if (c.internal_pallet_id) l.internal_pallet_id = *c.internal_pallet_id;
     if (c.marketplace) l.marketplace = *c.marketplace;
     if (c.title) l.title = *c.title;
+    if (c.description) l.description = *c.description;
     if (c.original_price) l.original_price = *c.original_price;
     if (c.condition) l.condition = *c.condition;
     if (c.format) l.format = *c.format;
@@ -414,6 +461,9 @@ Listing SqliteStore::update_listing(std::int64_t id, const ListingChanges& c, Mi
     if (c.external_url) l.external_url = *c.external_url;
     l.updated_at = now;
     store_listing(db, l, std::nullopt, std::nullopt);
+    const std::string changed = changed_members(before, l);
+    record_event(db, id, now, ListingEventKind::Updated,
+                 changed.empty() ? std::nullopt : std::optional<std::string>(changed));
     return existing_listing(db, id);
   });
 }
@@ -429,6 +479,10 @@ Listing SqliteStore::delete_listing(std::int64_t id) {
 }
 
 Listing SqliteStore::apply(std::int64_t id, ListingAction action, Millis now, const std::optional<Sale>& sale) {
+  if (action == ListingAction::MarkSold) {
+    if (!sale) throw std::logic_error("marking a listing sold needs the sale");
+    return mark_sold(id, *sale, now).listing;
+  }
   return write([&](Connection& db) {
     Listing l = existing_listing(db, id);
     if (!action_allowed(action, l.status)) throw conflict(refusal_message(action, l.status));
@@ -436,24 +490,108 @@ Listing SqliteStore::apply(std::int64_t id, ListingAction action, Millis now, co
     l.updated_at = now;
     std::optional<Millis> published;
     if (action == ListingAction::Publish || action == ListingAction::Relist) published = now;
-    if (action == ListingAction::MarkSold) {
-      if (!sale) throw std::logic_error("marking a listing sold needs the sale");
-      l.sold_price = sale->sold_price;
-      l.sold_to = sale->sold_to;
-      l.sold_at = now;
-    }
     store_listing(db, l, published, published);
+    record_event(db, id, now, action_event(action));
     return existing_listing(db, id);
+  });
+}
+
+// The status check and the sale run under the write lock (BEGIN IMMEDIATE),
+// so of two sales racing for one item the second sees the first's result.
+SaleOutcome SqliteStore::mark_sold(std::int64_t id, const Sale& sale, Millis now) {
+  return write([&](Connection& db) {
+    Listing l = existing_listing(db, id);
+    if (!action_allowed(ListingAction::MarkSold, l.status)) {
+      throw conflict(refusal_message(ListingAction::MarkSold, l.status));
+    }
+    l.status = action_result(ListingAction::MarkSold);
+    l.updated_at = now;
+    l.sold_price = sale.sold_price;
+    l.sold_to = sale.sold_to;
+    l.sold_at = now;
+    store_listing(db, l, std::nullopt, std::nullopt);
+    record_event(db, id, now, ListingEventKind::Sold);
+    SaleOutcome outcome;
+    if (load_settings(db).automation.inventory_sync) {
+      for (Listing& sibling : listings_of_item(db, l.pwid)) {
+        if (sibling.id == id || !ends_when_a_sibling_sells(sibling)) continue;
+        sibling.status = ListingStatus::Ended;
+        sibling.updated_at = now;
+        store_listing(db, sibling, std::nullopt, std::nullopt);
+        record_event(db, sibling.id, now, ListingEventKind::EndedBySync, ended_by_sync_detail(l));
+        outcome.ended_listing_ids.push_back(sibling.id);
+      }
+    }
+    outcome.listing = existing_listing(db, id);
+    return outcome;
   });
 }
 
 Listing SqliteStore::change_price(std::int64_t id, const PriceChange& change, Millis now) {
   return write([&](Connection& db) {
     Listing l = existing_listing(db, id);
+    const double old_price = l.price;
     reprice(db, l, change.price, change.reason, now);
     l.updated_at = now;
     store_listing(db, l, std::nullopt, std::nullopt);
+    record_event(db, id, now, ListingEventKind::PriceChanged,
+                 price_change_detail(old_price, change.price, change.reason));
     return existing_listing(db, id);
+  });
+}
+
+std::vector<Listing> SqliteStore::cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces,
+                                             Millis now) {
+  return write([&](Connection& db) {
+    const Listing source = existing_listing(db, id);
+    check_cross_list(source, marketplaces, listings_of_item(db, source.pwid));
+    std::vector<Listing> copies;
+    for (auto marketplace : marketplaces) {
+      const std::int64_t copy = insert_listing(db, cross_listed_copy(source, marketplace), now);
+      record_event(db, copy, now, ListingEventKind::Created, cross_listed_from_detail(source));
+      copies.push_back(existing_listing(db, copy));
+    }
+    record_event(db, id, now, ListingEventKind::CrossListed, cross_listed_detail(marketplaces));
+    return copies;
+  });
+}
+
+std::vector<ListingEvent> SqliteStore::history(std::int64_t id) {
+  return read([&](Connection& db) {
+    ReadSnapshot snapshot(db);
+    existing_listing(db, id);
+    auto q = db.prepare("SELECT at, event, detail FROM listing_events WHERE listing = ?1 ORDER BY at, id");
+    q.bind(1, id);
+    std::vector<ListingEvent> events;
+    while (q.step()) events.push_back({q.int64(0), stored_code<ListingEventKind>(q, 1), q.optional_text(2)});
+    snapshot.done();
+    return events;
+  });
+}
+
+Settings SqliteStore::settings() {
+  return read([&](Connection& db) { return load_settings(db); });
+}
+
+Settings SqliteStore::save_settings(const Settings& s) {
+  return write([&](Connection& db) {
+    auto q = db.prepare(
+        "INSERT INTO settings (id, new_sale, price_change, low_stock, daily_report, weekly_report, auto_relist, "
+        "auto_price_reduction, cross_post, inventory_sync) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
+        "ON CONFLICT (id) DO UPDATE SET new_sale = ?1, price_change = ?2, low_stock = ?3, daily_report = ?4, "
+        "weekly_report = ?5, auto_relist = ?6, auto_price_reduction = ?7, cross_post = ?8, inventory_sync = ?9");
+    const auto flag = [](bool value) { return std::int64_t{value ? 1 : 0}; };
+    q.bind(1, flag(s.notifications.new_sale))
+        .bind(2, flag(s.notifications.price_change))
+        .bind(3, flag(s.notifications.low_stock))
+        .bind(4, flag(s.notifications.daily_report))
+        .bind(5, flag(s.notifications.weekly_report))
+        .bind(6, flag(s.automation.auto_relist))
+        .bind(7, flag(s.automation.auto_price_reduction))
+        .bind(8, flag(s.automation.cross_post))
+        .bind(9, flag(s.automation.inventory_sync));
+    q.run();
+    return load_settings(db);
   });
 }
 

@@ -37,7 +37,13 @@ class SqliteStore final : public Store {
   Listing delete_listing(std::int64_t id) override;
   Listing apply(std::int64_t id, ListingAction action, Millis now,
                 const std::optional<Sale>& sale = std::nullopt) override;
+  SaleOutcome mark_sold(std::int64_t id, const Sale& sale, Millis now) override;
   Listing change_price(std::int64_t id, const PriceChange& change, Millis now) override;
+  std::vector<Listing> cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces, Millis now) override;
+  std::vector<ListingEvent> history(std::int64_t id) override;
+
+  Settings settings() override;
+  Settings save_settings(const Settings& settings) override;
 
   std::vector<ListingTemplate> templates(std::optional<Marketplace> marketplace) override;
   std::optional<ListingTemplate> listing_template(std::int64_t id) override;

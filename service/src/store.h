@@ -63,6 +63,12 @@ struct MarketplaceMetrics {
   std::int64_t published = 0;
 };
 
+// A sale, and the other listings of the item that it ended (inventory sync).
+struct SaleOutcome {
+  Listing listing;
+  std::vector<std::int64_t> ended_listing_ids;  // in id order
+};
+
 struct RevenueDay {
   Millis day = 0;  // the first millisecond of the UTC day
   double revenue = 0;
@@ -78,12 +84,24 @@ class Store {
   virtual std::optional<Listing> listing_by_reference(const std::string& listing_id) = 0;
   virtual Listing create_listing(const NewListing& listing, Millis now) = 0;
   // The methods below throw a RequestError: 404 for an unknown id, 409 for a
-  // change that the listing's status does not allow.
+  // change that the listing's status does not allow. Each change writes its
+  // history entries in the same transaction.
   virtual Listing update_listing(std::int64_t id, const ListingChanges& changes, Millis now) = 0;
   virtual Listing delete_listing(std::int64_t id) = 0;
+  // MarkSold goes the way of mark_sold(), inventory sync included.
   virtual Listing apply(std::int64_t id, ListingAction action, Millis now,
                         const std::optional<Sale>& sale = std::nullopt) = 0;
+  virtual SaleOutcome mark_sold(std::int64_t id, const Sale& sale, Millis now) = 0;
   virtual Listing change_price(std::int64_t id, const PriceChange& change, Millis now) = 0;
+  // New drafts of the listing's item on each marketplace, in the given order;
+  // 400 or 409 (see check_cross_list) and nothing created when one is refused.
+  virtual std::vector<Listing> cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces,
+                                          Millis now) = 0;
+  // Oldest first; 404 for an unknown id.
+  virtual std::vector<ListingEvent> history(std::int64_t id) = 0;
+
+  virtual Settings settings() = 0;
+  virtual Settings save_settings(const Settings& settings) = 0;
 
   // Templates, oldest first.
   virtual std::vector<ListingTemplate> templates(std::optional<Marketplace> marketplace) = 0;

@@ -172,5 +172,85 @@ TEST(Listings, UnknownIdsAnswer404WithAMessage) {
   EXPECT_EQ(service.get("/api/listings").json().size(), 1u);
 }
 
+// What the seller typed about the item is kept, up to 5,000 characters
+// (not bytes).
+TEST(Listings, DescriptionIsKeptCreatedAndChanged) {
+  Service service;
+  std::string accented;
+  for (int i = 0; i < 5000; ++i) accented += "\xc3\xa9";  // "é": two bytes, one character
+  const struct {
+    Json value;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"Works perfectly; original box.\nShips in 1 day.", 201, ""},
+      {"", 201, ""},
+      {std::string(5000, 'x'), 201, ""},
+      {accented, 201, ""},
+      {std::string(5001, 'x'), 400, "description must be at most 5000 characters"},
+      {accented + "x", 400, "description must be at most 5000 characters"},
+      {42, 400, "description must be a text"},
+      {Json::array({"a"}), 400, "description must be a text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump().substr(0, 60));
+    Json body = {{"pwid", "PWID-D"}, {"marketplace", "EBAY"}, {"title", "T"}, {"price", 1}, {"condition", "NEW"}};
+    body["description"] = c.value;
+    const Reply created = service.post("/api/listings", body);
+    EXPECT_EQ(created.status, c.status) << created.body.substr(0, 200);
+    if (c.status == 201) {
+      EXPECT_EQ(created.json()["description"], c.value);
+      EXPECT_EQ(service.get("/api/listings/" + id_of(created.json())).json()["description"], c.value);
+    } else {
+      EXPECT_EQ(created.message(), c.message);
+      // A change is held to the same rule.
+      const std::string id = id_of(service.create_listing({{"description", "kept"}}));
+      const Reply changed = service.patch("/api/listings/" + id, {{"description", c.value}});
+      EXPECT_EQ(changed.status, 400);
+      EXPECT_EQ(changed.message(), c.message);
+      EXPECT_EQ(service.get("/api/listings/" + id).json()["description"], "kept");
+    }
+  }
+
+  // Set, replaced and removed with PATCH; other members keep their order.
+  const Json listing = service.create_listing();
+  EXPECT_FALSE(listing.contains("description"));
+  const std::string path = "/api/listings/" + id_of(listing);
+  Reply reply = service.patch(path, {{"description", "First words"}});
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  std::vector<std::string> keys;
+  const Json described = reply.json();
+  for (const auto& [key, value] : described.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "listingId", "pwid", "marketplace", "title", "description", "price",
+                                            "condition", "status", "format", "views", "createdAt", "updatedAt"}));
+  EXPECT_EQ(service.patch(path, {{"description", "Second words"}}).json()["description"], "Second words");
+  reply = service.patch(path, {{"description", nullptr}});
+  EXPECT_FALSE(reply.json().contains("description"));
+  EXPECT_EQ(service.get(path).json(), reply.json());
+  // The list carries it too.
+  service.patch(path, {{"description", "In \"quotes\" and \\ slashes"}});
+  bool found = false;
+  for (const auto& l : service.get("/api/listings").json()) {
+    if (l["id"] == listing["id"]) found = l["description"] == "In \"quotes\" and \\ slashes";
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(Listings, ReferencesGrowPastFourDigitsOfTheDay) {
+  Service service;
+  service.store().in_one_transaction([&] {
+    NewListing l;
+    l.pwid = "PWID-MANY";
+    l.title = "One of many";
+    l.price = 1;
+    for (int i = 0; i < 9998; ++i) service.store().create_listing(l, service.now());
+  });
+  EXPECT_EQ(service.create_listing()["listingId"], "LS-20260209-9999");
+  EXPECT_EQ(service.create_listing()["listingId"], "LS-20260209-10000");
+  EXPECT_EQ(service.create_listing()["listingId"], "LS-20260209-10001");
+  service.advance(kMillisPerDay);
+  EXPECT_EQ(service.create_listing()["listingId"], "LS-20260210-0001");
+}
+
 }  // namespace
 }  // namespace pw::test

@@ -100,7 +100,7 @@ std::vector<BadRequest> bad_requests() {
       {"POST", "/api/listings", listing_with("views", "1.5"), 400, "views must be a whole number >= 0"},
       {"POST", "/api/listings", listing_with("views", "\"3\""), 400, "views must be a number"},
       {"POST", "/api/listings", listing_with("watchers", "1e30"), 400, "watchers must be a whole number >= 0"},
-      {"POST", "/api/listings", listing_with("description", "\"Mint\""), 400, "Unknown member: description"},
+      {"POST", "/api/listings", listing_with("notes", "\"Mint\""), 400, "Unknown member: notes"},
       {"POST", "/api/listings", listing_with("status", "\"ACTIVE\""), 400,
        "status changes only through publish, sold, end and relist"},
       {"POST", "/api/listings", listing_with("id", "\"1\""), 400, "id is set by the service"},

@@ -10,12 +10,13 @@ namespace {
 // A valid new listing, padded with trailing spaces (still valid JSON) to
 // exactly `size` bytes.
 std::string listing_body(std::size_t size) {
-  std::string body = Json{{"pwid", "PWID000000042"},
-                          {"marketplace", "EBAY"},
-                          {"title", "Padded listing"},
-                          {"price", 10},
-                          {"condition", "NEW"}}
-                         .dump();
+  std::string body = Json{
+      {"pwid", "PWID000000042"},
+      {"marketplace", "EBAY"},
+      {"title", "Padded listing"},
+      {"price", 10},
+      {"condition",
+       "NEW"}}.dump();
   body.append(size - body.size(), ' ');
   return body;
 }
@@ -55,8 +56,7 @@ TEST(BodyLimit, HoldsForEveryFramingOfTheBody) {
       {"length over the limit", "Content-Length: " + std::to_string(kLimit + 1) + "\r\n", listing_body(kLimit + 1),
        413},
       {"chunked at the limit", "Transfer-Encoding: chunked\r\n", chunked(listing_body(kLimit), 64 * 1024), 201},
-      {"chunked just under the limit", "Transfer-Encoding: chunked\r\n", chunked(listing_body(kLimit - 1), 4096),
-       201},
+      {"chunked just under the limit", "Transfer-Encoding: chunked\r\n", chunked(listing_body(kLimit - 1), 4096), 201},
       {"chunked one byte over", "Transfer-Encoding: chunked\r\n", chunked(listing_body(kLimit + 1), 64 * 1024), 413},
       {"chunked 2 MiB", "Transfer-Encoding: chunked\r\n", chunked(listing_body(2 * kLimit), 64 * 1024), 413},
       {"chunked 2 MiB in one chunk", "Transfer-Encoding: chunked\r\n", chunked(listing_body(2 * kLimit), 2 * kLimit),
@@ -146,8 +146,8 @@ TEST(BodyLimit, AChunkedBodyThatNeverEndsTimesOut) {
     const std::vector<Reply> replies = parse_replies(raw);
     ASSERT_EQ(replies.size(), 1u) << raw.substr(0, 300);
     EXPECT_EQ(replies[0].status, size > kLimit ? 413 : 400);
-    EXPECT_EQ(replies[0].message(), size > kLimit ? "The request body is larger than 1 MiB"
-                                                  : "The request body could not be read");
+    EXPECT_EQ(replies[0].message(),
+              size > kLimit ? "The request body is larger than 1 MiB" : "The request body could not be read");
   }
   EXPECT_EQ(listing_count(service), 0u);
   EXPECT_EQ(service.create_listing()["title"], "Apple AirPods Pro 2nd Gen - Open Box");

@@ -61,8 +61,9 @@ TEST(EncodedIds, ASlashOrQuestionMarkInAnIdNamesNoRecord) {
       {"POST", "/pwise/templates/" + t + "%2Ftoggle-active", "", 404, template_gone},
       {"POST", "/api/templates/" + t + "%3F/toggle-active", "", 404, template_gone},
       {"GET", "/api/templates/marketplace%2FEBAY", "", 404, template_gone},
-      {"GET", "/api/templates/marketplace/EBAY%2F", "", 400, "marketplace must be one of "
-                                                             "EBAY, AMAZON, WHATNOT, MERCARI, FACEBOOK, SHOPIFY, OTHER"},
+      {"GET", "/api/templates/marketplace/EBAY%2F", "", 400,
+       "marketplace must be one of "
+       "EBAY, AMAZON, WHATNOT, MERCARI, FACEBOOK, SHOPIFY, OTHER"},
       // The prefix itself is matched as sent.
       {"GET", "/api%2Flistings", "", 404, "Not found"},
       {"POST", "/api%2Flistings%2F" + draft + "%2Fpublish", "", 404, "Not found"},

@@ -18,7 +18,7 @@ TEST(Cors, PreflightAdmitsTheAppOriginAndTheServiceOwnOrigin) {
                                          {"Access-Control-Request-Headers", "content-type"}});
     EXPECT_EQ(reply.status, 204);
     EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), origin);
-    EXPECT_EQ(reply.header("Access-Control-Allow-Methods"), "GET, POST, PATCH, DELETE");
+    EXPECT_EQ(reply.header("Access-Control-Allow-Methods"), "GET, POST, PUT, PATCH, DELETE");
     EXPECT_EQ(reply.header("Access-Control-Allow-Headers"), "Content-Type");
     EXPECT_EQ(reply.header("Vary"), "Origin");
   }

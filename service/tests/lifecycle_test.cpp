@@ -43,8 +43,14 @@ TEST(Lifecycle, EveryActionFromEveryStatus) {
     const Json after = service.get("/api/listings/" + before["id"].get<std::string>()).json();
     if (move.to) {
       EXPECT_EQ(reply.status, 200) << reply.body;
-      EXPECT_EQ(reply.json()["status"], move.to);
-      EXPECT_EQ(after, reply.json());
+      Json answer = reply.json();
+      EXPECT_EQ(answer["status"], move.to);
+      // A sale also names the listings it ended: none, the item has one.
+      if (std::string(move.action) == "sold") {
+        EXPECT_EQ(answer["endedListingIds"], Json::array());
+        answer.erase("endedListingIds");
+      }
+      EXPECT_EQ(after, answer);
       EXPECT_NE(after["updatedAt"], before["updatedAt"]);
     } else {
       EXPECT_EQ(reply.status, 409) << reply.body;

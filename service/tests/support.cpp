@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -31,7 +32,8 @@ std::string Reply::message() const {
                                                                             : "<no message>";
 }
 
-Service::Service(ServiceOptions options) : api_(store_, [this] { return now_.load(); }) {
+Service::Service(ServiceOptions options)
+    : store_(options.db_path.value_or(":memory:")), api_(store_, [this] { return now_.load(); }) {
   ServerOptions server_options;
   server_options.port = 0;
   server_options.threads = 4;
@@ -77,7 +79,10 @@ Reply Service::request(const std::string& method, const std::string& path, const
 }
 
 Json Service::create_listing(const Json& members) {
-  Json body = {{"pwid", "PWID000000001"},
+  // Each listing its own item, unless the test names the pwid.
+  char pwid[24];
+  std::snprintf(pwid, sizeof pwid, "PWID%09d", ++listings_created_);
+  Json body = {{"pwid", pwid},
                {"marketplace", "EBAY"},
                {"title", "Apple AirPods Pro 2nd Gen - Open Box"},
                {"price", 189.99},
@@ -106,6 +111,7 @@ Json Service::listing_through(const std::vector<std::string>& actions, const Jso
     const Reply reply = action == "sold" ? post(base + action, Json{{"soldPrice", 150}}) : post(base + action);
     EXPECT_EQ(reply.status, 200) << action << ": " << reply.body;
     listing = reply.json();
+    listing.erase("endedListingIds");
   }
   return listing;
 }

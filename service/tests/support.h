@@ -39,6 +39,9 @@ struct ServiceOptions {
   std::optional<std::string> dist_dir;
   std::vector<std::string> extra_origins;
   std::optional<int> read_timeout_seconds;
+  // A file store (with its pool of read connections) instead of a fresh
+  // in-memory one.
+  std::optional<std::string> db_path;
 };
 
 class Service {
@@ -54,13 +57,16 @@ class Service {
   Reply post(const std::string& path, const Json& body) { return request("POST", path, body.dump()); }
   Reply post(const std::string& path) { return request("POST", path); }
   Reply patch(const std::string& path, const Json& body) { return request("PATCH", path, body.dump()); }
+  Reply put(const std::string& path, const Json& body) { return request("PUT", path, body.dump()); }
   Reply del(const std::string& path) { return request("DELETE", path); }
 
-  // Creates a listing (with the given members over a valid default) and
-  // answers its record; fails the test if the service refuses.
+  // Creates a listing (with the given members over a valid default, a new
+  // pwid each time) and answers its record; fails the test if the service
+  // refuses.
   Json create_listing(const Json& members = Json::object());
   Json create_template(const Json& members = Json::object());
-  // Runs the given actions ("publish", "sold", "end", "relist") in order.
+  // Runs the given actions ("publish", "sold", "end", "relist") in order;
+  // answers the listing record.
   Json listing_through(const std::vector<std::string>& actions, const Json& members = Json::object());
 
   void set_now(Millis now) { now_ = now; }
@@ -73,7 +79,8 @@ class Service {
 
  private:
   std::atomic<Millis> now_{kDefaultNow};
-  SqliteStore store_{":memory:"};
+  int listings_created_ = 0;
+  SqliteStore store_;
   Api api_;
   std::unique_ptr<HttpServer> server_;
   std::thread runner_;
