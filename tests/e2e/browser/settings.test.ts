@@ -1,5 +1,5 @@
 import type { Page } from "@playwright/test";
-import { expect, test } from "../support/fixtures";
+import { expect, goOffline, test } from "../support/fixtures";
 import { repoRoot } from "../support/paths";
 
 const summaryValue = (page: Page, caption: string) =>
@@ -11,7 +11,19 @@ async function expectSummary(page: Page, connected: string, notifications: strin
   await expect(summaryValue(page, "Automation")).toHaveText(automation);
 }
 
-test("switches move the counts, and coming back restores the defaults", async ({ page }) => {
+const DEFAULTS = {
+  notifications: { newSale: true, priceChange: true, lowStock: false, dailyReport: true, weeklyReport: true },
+  automation: { autoRelist: true, autoPriceReduction: false, crossPost: true, inventorySync: true },
+};
+
+// The tests of a worker share its service's store: each leaves the defaults behind.
+test.afterEach(async ({ request }) => {
+  expect((await request.put("/api/settings", { data: DEFAULTS })).status()).toBe(200);
+});
+
+const saveButton = (page: Page) => page.getByRole("button", { name: /^(Save Changes|Saving\.\.\.|Saved!)$/ });
+
+test("switches move the counts, and coming back drops what was not saved", async ({ page }) => {
   await page.goto("/settings");
   await expectSummary(page, "3 / 6", "4 active", "3 enabled");
 
@@ -28,26 +40,54 @@ test("switches move the counts, and coming back restores the defaults", async ({
   await expect(page.getByRole("switch", { name: "Auto-Relist" })).toHaveAttribute("aria-checked", "true");
 });
 
-test("the save button acts out a save", async ({ page }) => {
-  await page.clock.install();
+test("saved settings survive a reload, and the service obeys the Inventory Sync switch", async ({ page, request }) => {
   await page.goto("/settings");
-  const save = page.getByRole("button", { name: /^(Save Changes|Saving\.\.\.|Saved!)$/ });
-  await expect(save).toHaveText("Save Changes");
+  await expectSummary(page, "3 / 6", "4 active", "3 enabled");
+  await page.getByRole("switch", { name: "Low Stock Alerts" }).click();
+  await page.getByRole("switch", { name: "Inventory Sync" }).click();
 
-  await save.click();
-  await expect(save).toHaveText("Saving...");
-  await expect(save).toBeDisabled();
-  await page.clock.runFor(1000);
-  await expect(save).toHaveText("Saved!");
-  await expect(save).toBeEnabled();
-  // A second save 0.5 s after "Saved!" appeared is cut short by the first save's reset.
-  await page.clock.runFor(500);
-  await save.click();
-  await expect(save).toHaveText("Saving...");
-  await page.clock.runFor(1000);
-  await expect(save).toHaveText("Saved!");
-  await page.clock.runFor(500);
-  await expect(save).toHaveText("Save Changes");
+  const answered = page.waitForResponse((r) => r.request().method() === "PUT" && r.url().endsWith("/api/settings"));
+  await saveButton(page).click();
+  await expect(saveButton(page)).toHaveText(/^(Saving\.\.\.|Saved!)$/);
+  expect((await answered).status()).toBe(200);
+  await expect(saveButton(page)).toHaveText("Saved!");
+  await expect(saveButton(page)).toHaveText("Save Changes", { timeout: 5000 });
+
+  await page.reload();
+  await expectSummary(page, "3 / 6", "5 active", "2 enabled");
+  await expect(page.getByRole("switch", { name: "Low Stock Alerts" })).toHaveAttribute("aria-checked", "true");
+  await expect(page.getByRole("switch", { name: "Inventory Sync" })).toHaveAttribute("aria-checked", "false");
+  const stored = await (await request.get("/api/settings")).json();
+  expect(stored).toEqual({
+    notifications: { ...DEFAULTS.notifications, lowStock: true },
+    automation: { ...DEFAULTS.automation, inventorySync: false },
+  });
+  await expect(page.getByText("Service unavailable: showing sample data")).toHaveCount(0);
+});
+
+test("a save that cannot reach the service says so and claims nothing (simulated)", async ({ page, request }) => {
+  await page.goto("/settings");
+  await expectSummary(page, "3 / 6", "4 active", "3 enabled");
+  await page.route("**/api/settings", (route) =>
+    route.request().method() === "PUT" ? route.abort("connectionrefused") : route.fallback(),
+  );
+  await page.getByRole("switch", { name: "Auto-Relist" }).click();
+  await saveButton(page).click();
+
+  const alert = page.getByRole("alert");
+  await expect(alert).toContainText("Your settings were not saved");
+  await expect(alert).toContainText("could not be reached");
+  await expect(saveButton(page)).toHaveText("Save Changes");
+  await expect(page.getByText("Saved!")).toHaveCount(0);
+  // What the user set is still on the screen, and the store still holds the old value.
+  await expect(page.getByRole("switch", { name: "Auto-Relist" })).toHaveAttribute("aria-checked", "false");
+  expect((await (await request.get("/api/settings")).json()).automation.autoRelist).toBe(true);
+});
+
+test("shows the defaults and the notice when the service cannot be reached (simulated)", async ({ page }) => {
+  await goOffline(page);
+  await page.goto("/settings");
+  await expect(page.getByText("Service unavailable: showing sample data")).toBeVisible();
   await expectSummary(page, "3 / 6", "4 active", "3 enabled");
 });
 
@@ -115,6 +155,26 @@ test.describe("settings screenshots", () => {
       await page.getByText("Data Management", { exact: true }).scrollIntoViewIfNeeded();
       await page.waitForTimeout(600);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-${name}-lower.png` });
+    });
+  }
+
+  for (const [size, width, height] of [
+    ["1280", 1280, 800],
+    ["900", 900, 800],
+  ] as const) {
+    test(`save error at ${size}`, async ({ page }) => {
+      await page.setViewportSize({ width, height });
+      await page.goto("/settings");
+      await expect(page.getByRole("switch", { name: "Auto-Relist" })).toBeVisible();
+      await page.route("**/api/settings", (route) =>
+        route.request().method() === "PUT" ? route.abort("connectionrefused") : route.fallback(),
+      );
+      await page.getByRole("switch", { name: "Auto-Relist" }).click();
+      await saveButton(page).click();
+      await expect(page.getByRole("alert")).toBeVisible();
+      await page.mouse.move(width - 2, height - 2);
+      await page.waitForTimeout(600);
+      await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-error-${size}.png` });
     });
   }
 
