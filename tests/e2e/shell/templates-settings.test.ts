@@ -86,3 +86,23 @@ test("disconnecting a marketplace asks, and the card stays connected", async () 
     expect(card).toContain("Last synced 2 hours ago");
   }
 });
+
+test("settings saved in the shell reach the service", async () => {
+  await shell.navigate("/settings");
+  const inventorySync = "[role=switch][aria-label='Inventory Sync']";
+  await shell.waitFor(`return document.querySelector("${inventorySync}")?.getAttribute("aria-checked") === "true";`);
+  await shell.click(await shell.find(inventorySync));
+  await shell.click(await buttonIn("header", "Save Changes"));
+  await shell.waitFor("return [...document.querySelectorAll('header button')].some((b) => b.textContent.trim() === 'Saved!');");
+
+  const stored = (await (await fetch(`${service.origin}/api/settings`)).json()) as { automation: { inventorySync: boolean } };
+  expect(stored.automation.inventorySync).toBe(false);
+  // Leave the store as the other checks expect it.
+  stored.automation.inventorySync = true;
+  const restored = await fetch(`${service.origin}/api/settings`, {
+    method: "PUT",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify(stored),
+  });
+  expect(restored.status).toBe(200);
+});
