@@ -19,6 +19,10 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments, bool
       line.options.ready_probe = LaunchOptions::ReadyProbe::print;
     } else if (test_build && argument == "--ready-probe=exit") {
       line.options.ready_probe = LaunchOptions::ReadyProbe::exit;
+    } else if (test_build && argument == "--ready-probe=painted-print") {
+      line.options.ready_probe = LaunchOptions::ReadyProbe::painted_print;
+    } else if (test_build && argument == "--ready-probe=painted-exit") {
+      line.options.ready_probe = LaunchOptions::ReadyProbe::painted_exit;
     } else {
       // Nothing is opened from the command line: a file or an address given
       // here would otherwise be dropped without a word.
@@ -53,7 +57,10 @@ std::string usage_text(const Identity& identity, std::string_view service_origin
         "  --automation          let WebDriver drive the window\n"
         "  --fail-description    make building the description fail\n"
         "  --ready-probe=print   print \"page ready\" once the first page's DOM is ready\n"
-        "  --ready-probe=exit    exit at that moment\n";
+        "  --ready-probe=exit    exit at that moment\n"
+        "  --ready-probe=painted-print, --ready-probe=painted-exit\n"
+        "                        the same once the Dashboard's figures are painted\n"
+        "                        (exit status 3 when they are the sample data)\n";
   }
   return text;
 }

@@ -10,8 +10,9 @@ struct LaunchOptions {
   // Make building the description fail, to check how start-up ends.
   bool fail_description = false;
   // Report when the first page's DOM is ready: print a line, or exit at once
-  // (used by the start-up benchmark).
-  enum class ReadyProbe { none, print, exit } ready_probe = ReadyProbe::none;
+  // (used by the start-up benchmark). The "painted" forms wait further, until
+  // the Dashboard's figures are on screen, and print or exit then.
+  enum class ReadyProbe { none, print, exit, painted_print, painted_exit } ready_probe = ReadyProbe::none;
 };
 
 LaunchOptions& launch_options();

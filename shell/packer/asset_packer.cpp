@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace parcelwise::packer {
 namespace {
@@ -32,6 +33,27 @@ void write_bytes(std::ostringstream& out, std::span<const std::uint8_t> bytes) {
     }
   }
   out << "\"";
+}
+
+// The paths of the scripts that the index page itself loads ("src" of its
+// <script> elements). Only these need a hash source: the chunks they import
+// come from the same origin, which the policy's 'self' admits.
+std::vector<std::string> scripts_of_page(std::string_view page) {
+  std::vector<std::string> paths;
+  for (std::size_t at = page.find("<script"); at != std::string_view::npos; at = page.find("<script", at + 1)) {
+    const auto end = page.find('>', at);
+    if (end == std::string_view::npos) break;
+    const std::string_view tag = page.substr(at, end - at);
+    const auto src = tag.find(" src=\"");
+    if (src == std::string_view::npos) continue;
+    const auto value = src + 6;
+    const auto close = tag.find('"', value);
+    if (close == std::string_view::npos) continue;
+    std::string path(tag.substr(value, close - value));
+    if (!path.starts_with("/")) path.insert(0, "/");
+    paths.push_back(std::move(path));
+  }
+  return paths;
 }
 
 std::string escape_path(const std::string& path) {
@@ -72,7 +94,18 @@ std::vector<PackedFile> pack_folder(const std::filesystem::path& folder) {
   if (!std::filesystem::is_regular_file(folder / "index.html")) {
     throw std::runtime_error(folder.string() + " has no index.html; build the front end first");
   }
-  return pack_extra_folder(folder, "");
+  auto files = pack_extra_folder(folder, "");
+  const auto page = read_file(folder / "index.html");
+  const auto entries = scripts_of_page(std::string_view(reinterpret_cast<const char*>(page.data()), page.size()));
+  for (const auto& entry : entries) {
+    const bool packed = std::any_of(files.begin(), files.end(), [&](const PackedFile& file) { return file.path == entry; });
+    if (!packed) throw std::runtime_error("index.html loads " + entry + ", which is not in " + folder.string());
+  }
+  for (auto& file : files) {
+    const bool entry = std::find(entries.begin(), entries.end(), file.path) != entries.end();
+    if (entry) file.script_hash_source = sha256_hash_source(read_file(folder / file.path.substr(1)));
+  }
+  return files;
 }
 
 std::vector<PackedFile> pack_extra_folder(const std::filesystem::path& folder, const std::string& prefix) {
@@ -89,10 +122,6 @@ std::vector<PackedFile> pack_extra_folder(const std::filesystem::path& folder, c
     entry.path = prefix + "/" + std::filesystem::relative(file, folder).generic_string();
     entry.original_size = bytes.size();
     entry.stored = brotli_compress(bytes);
-    // Only the front end's own scripts are named in its policy.
-    if (prefix.empty() && (file.extension() == ".js" || file.extension() == ".mjs")) {
-      entry.script_hash_source = sha256_hash_source(bytes);
-    }
     packed.push_back(std::move(entry));
   }
   return packed;

@@ -39,26 +39,35 @@ TEST(AssetPacker, ScriptHashSourceIsTheBase64Sha256InQuotes) {
   EXPECT_EQ(sha256_hash_source({}), "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
 }
 
-TEST(AssetPacker, PacksEveryFileUnderItsPathAndHashesOnlyScripts) {
+TEST(AssetPacker, PacksEveryFileUnderItsPathAndHashesOnlyThePagesScripts) {
   TemporaryFolder dist;
-  dist.write("index.html", "<!doctype html><div id=\"root\"></div>");
-  dist.write("assets/index-AbCd1234.js", "console.log('app')");
+  dist.write("index.html",
+             "<!doctype html><script type=\"module\" crossorigin src=\"/assets/index-AbCd1234.js\"></script>"
+             "<div id=\"root\"></div>");
+  dist.write("assets/index-AbCd1234.js", "import('./Screen-EfGh5678.js')");
+  dist.write("assets/Screen-EfGh5678.js", "console.log('screen')");
   dist.write("assets/index-AbCd1234.css", "body{}");
   dist.write("favicon.svg", "<svg/>");
 
   const auto files = pack_folder(dist.path());
   std::vector<std::string> paths;
   for (const auto& file : files) paths.push_back(file.path);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/assets/index-AbCd1234.css", "/assets/index-AbCd1234.js",
-                                             "/favicon.svg", "/index.html"}));
+  EXPECT_EQ(paths, (std::vector<std::string>{"/assets/Screen-EfGh5678.js", "/assets/index-AbCd1234.css",
+                                             "/assets/index-AbCd1234.js", "/favicon.svg", "/index.html"}));
   for (const auto& file : files) {
     const auto restored = brotli_decompress(file.stored);
     ASSERT_TRUE(restored) << file.path;
     EXPECT_EQ(restored->size(), file.original_size) << file.path;
-    const bool script = file.path.ends_with(".js");
-    EXPECT_EQ(file.script_hash_source.empty(), !script) << file.path;
+    // A chunk is admitted by 'self'; only the page's own script is named.
+    EXPECT_EQ(file.script_hash_source.empty(), file.path != "/assets/index-AbCd1234.js") << file.path;
   }
-  EXPECT_EQ(files[1].script_hash_source, sha256_hash_source(bytes_of("console.log('app')")));
+  EXPECT_EQ(files[2].script_hash_source, sha256_hash_source(bytes_of("import('./Screen-EfGh5678.js')")));
+}
+
+TEST(AssetPacker, RefusesAPageThatLoadsAMissingScript) {
+  TemporaryFolder dist;
+  dist.write("index.html", "<script type=\"module\" src=\"/assets/index-Gone0000.js\"></script>");
+  EXPECT_THROW(pack_folder(dist.path()), std::runtime_error);
 }
 
 TEST(AssetPacker, RefusesAFolderWithoutAnIndexPage) {

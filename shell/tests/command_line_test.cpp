@@ -57,6 +57,12 @@ TEST(Arguments, TestSwitchesReachTheLaunchOptions) {
   EXPECT_EQ(line.options.ready_probe, LaunchOptions::ReadyProbe::print);
   EXPECT_EQ(parse_command_line(std::vector<std::string_view>{"--ready-probe=exit"}, true).options.ready_probe,
             LaunchOptions::ReadyProbe::exit);
+  EXPECT_EQ(parse_command_line(std::vector<std::string_view>{"--ready-probe=painted-exit"}, true).options.ready_probe,
+            LaunchOptions::ReadyProbe::painted_exit);
+  EXPECT_EQ(parse_command_line(std::vector<std::string_view>{"--ready-probe=painted-print"}, true).options.ready_probe,
+            LaunchOptions::ReadyProbe::painted_print);
+  EXPECT_EQ(parse_command_line(std::vector<std::string_view>{"--ready-probe=painted-exit"}, false).action,
+            CommandLine::Action::refuse);
 }
 
 TEST(Usage, SaysWhatStartsTheServiceOnlyWhenItCanBeStarted) {

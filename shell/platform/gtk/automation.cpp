@@ -30,14 +30,49 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), state);
 }
 
-void on_page_ready(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+bool waits_for_paint() {
+  const auto probe = launch_options().ready_probe;
+  return probe == LaunchOptions::ReadyProbe::painted_print || probe == LaunchOptions::ReadyProbe::painted_exit;
+}
+
+bool exits_when_reported() {
+  const auto probe = launch_options().ready_probe;
+  return probe == LaunchOptions::ReadyProbe::exit || probe == LaunchOptions::ReadyProbe::painted_exit;
+}
+
+// The message is 0 when the DOM is ready, and "service" or "sample" once the
+// Dashboard's figures are painted (the painted forms only).
+void on_page_ready(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
   static bool reported = false;
   if (reported) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  std::string line = "page ready";
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    line = std::string("figures painted from the ") + text;
+    g_free(text);
+  } else if (waits_for_paint()) {
+    std::fputs("page ready\n", stdout);
+    std::fflush(stdout);
+    return;
+  }
   reported = true;
-  if (launch_options().ready_probe == LaunchOptions::ReadyProbe::exit) _exit(0);
-  std::fputs("page ready\n", stdout);
+  // A bench that asked for the service's figures must not time the sample's.
+  if (exits_when_reported()) _exit(line.ends_with("sample") ? 3 : 0);
+  std::fputs((line + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
+
+// Two frames after the first figures of the Dashboard appear, so that they
+// have been painted, not only laid out.
+constexpr char painted_probe[] =
+    "new MutationObserver((records, observer) => {"
+    "  if (!document.querySelector('[data-testid=\"status-count\"]')) return;"
+    "  observer.disconnect();"
+    "  const sample = /showing sample data/.test(document.body.textContent);"
+    "  requestAnimationFrame(() => requestAnimationFrame(() =>"
+    "    window.webkit.messageHandlers.pwReady.postMessage(sample ? 'sample' : 'service')));"
+    "}).observe(document, { childList: true, subtree: true });";
 
 }  // namespace
 
@@ -61,6 +96,11 @@ void add_ready_probe(WebKitUserContentManager* content) {
       nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  if (!waits_for_paint()) return;
+  WebKitUserScript* painted = webkit_user_script_new(painted_probe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, painted);
+  webkit_user_script_unref(painted);
 }
 
 }  // namespace parcelwise::platform
