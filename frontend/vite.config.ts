@@ -19,17 +19,18 @@ export default defineConfig({
   build: {
     outDir: "../dist",
     emptyOutDir: true,
-    // The shell embeds exactly five files: one module script, one style sheet,
-    // the index page and the two images. No split chunks, no preload helper.
+    // The shell embeds every file of dist/ and names only the entry script in
+    // its policy's hash sources; the screens' chunks load under 'self'. No
+    // preload helper or polyfill: the policy forbids inline scripts, and the
+    // chunks come from the shell's own table, which answers at once.
     modulePreload: false,
     cssCodeSplit: false,
     assetsInlineLimit: 0,
-    // One bundle by design (the shell embeds exactly one script).
-    chunkSizeWarningLimit: 1024,
     rolldownOptions: {
       output: {
-        codeSplitting: false,
         entryFileNames: "assets/index-[hash].js",
+        // "index-" is the entry's alone, so a shared chunk never takes it.
+        chunkFileNames: (chunk) => (chunk.name === "index" ? "assets/shared-[hash].js" : "assets/[name]-[hash].js"),
         assetFileNames: (asset) =>
           asset.names.some((name) => name.endsWith(".css")) ? "assets/index-[hash][extname]" : "assets/[name]-[hash][extname]",
       },

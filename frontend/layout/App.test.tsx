@@ -19,16 +19,27 @@ vi.mock("../pages/dashboard/DashboardPage", () => ({ DashboardPage: screenStub("
 vi.mock("../pages/listings/ListingsPage", () => ({ ListingsPage: screenStub("Listings") }));
 vi.mock("../pages/templates/TemplatesPage", () => ({ TemplatesPage: screenStub("Templates") }));
 vi.mock("../pages/analytics/AnalyticsPage", () => ({ AnalyticsPage: screenStub("Analytics") }));
+// Only one test opens a listing's details: it holds that chunk back to see
+// what stands in for a screen meanwhile.
+const stall = vi.hoisted(() => ({ until: Promise.resolve() }));
+vi.mock("../pages/listing-details/ListingDetailsPage", async () => {
+  await stall.until;
+  return { ListingDetailsPage: screenStub("Listing details") };
+});
 vi.mock("../pages/settings/SettingsPage", () => ({ SettingsPage: screenStub("Settings") }));
 
-function start(path: string) {
+// Screens arrive as chunks: the render is awaited so that React can retry a
+// screen whose chunk came in.
+async function start(path: string) {
   window.history.replaceState(null, "", path);
   const entries = window.history.length;
-  render(
-    <BrowserRouter>
-      <App />
-    </BrowserRouter>,
-  );
+  await act(async () => {
+    render(
+      <BrowserRouter>
+        <App />
+      </BrowserRouter>,
+    );
+  });
   return entries;
 }
 
@@ -47,9 +58,9 @@ describe("routes", () => {
     ["/templates", "Templates"],
     ["/analytics", "Analytics"],
     ["/settings", "Settings"],
-  ])("%s shows the %s screen with its link active", (path, name) => {
-    start(path);
-    expect(screen.getByRole("heading", { name: `${name} screen` })).toBeInTheDocument();
+  ])("%s shows the %s screen with its link active", async (path, name) => {
+    await start(path);
+    expect(await screen.findByRole("heading", { name: `${name} screen` })).toBeInTheDocument();
     const active = within(desktop()).getByRole("link", { current: "page" });
     expect(active).toHaveTextContent(name);
     expect(active).toHaveClass("bg-pw-yellow", "text-pw-black");
@@ -59,16 +70,17 @@ describe("routes", () => {
   it.each(["/nothing", "/index.html", "/listings/42/extra"])(
     "%s is replaced by / without a new history entry",
     async (path) => {
-      const entries = start(path);
+      const entries = await start(path);
       await waitFor(() => expect(window.location.pathname).toBe("/"));
-      expect(screen.getByRole("heading", { name: "Dashboard screen" })).toBeInTheDocument();
+      expect(await screen.findByRole("heading", { name: "Dashboard screen" })).toBeInTheDocument();
       expect(window.history.length).toBe(entries);
     },
   );
 
   it("adds a history entry for another screen, but none for the screen already shown, which stays as it is", async () => {
-    const entries = start("/listings");
+    const entries = await start("/listings");
     const user = userEvent.setup();
+    await screen.findByRole("heading", { name: "Listings screen" });
 
     await user.click(within(desktop()).getByRole("link", { name: "Listings" }));
     expect(window.history.length).toBe(entries);
@@ -83,8 +95,23 @@ describe("routes", () => {
     expect(mounts.count.Listings).toBe(2);
   });
 
+  it("keeps the sidebar and shows the turning refresh icon while a screen's chunk is on its way", async () => {
+    let arrive = () => {};
+    const held = new Promise<void>((resolve) => (arrive = resolve));
+    stall.until = held;
+    await start("/listings/7");
+    const loading = await screen.findByRole("status", { name: "Loading" });
+    expect(loading.querySelector("svg.animate-spin")).not.toBeNull();
+    expect(loading.closest("main")).not.toBeNull();
+    expect(within(desktop()).getAllByRole("link")).toHaveLength(5);
+    arrive();
+    expect(await screen.findByRole("heading", { name: "Listing details screen" })).toBeInTheDocument();
+    expect(screen.queryByRole("status", { name: "Loading" })).toBeNull();
+  });
+
   it("does nothing on Logout", async () => {
-    const entries = start("/settings");
+    const entries = await start("/settings");
+    await screen.findByRole("heading", { name: "Settings screen" });
     await userEvent.click(within(desktop()).getByRole("button", { name: "Logout" }));
     expect(window.location.pathname).toBe("/settings");
     expect(window.history.length).toBe(entries);
@@ -93,8 +120,8 @@ describe("routes", () => {
 });
 
 describe("sidebar", () => {
-  it("opens while the pointer is over the wide form", () => {
-    start("/");
+  it("opens while the pointer is over the wide form", async () => {
+    await start("/");
     const menu = screen.getByRole("button", { name: "Open navigation" });
     expect(menu).toHaveAttribute("aria-expanded", "false");
     fireEvent.mouseEnter(desktop());
@@ -104,14 +131,14 @@ describe("sidebar", () => {
   });
 
   it("keeps the narrow drawer open while navigating until its close control is used", async () => {
-    start("/");
+    await start("/");
     const user = userEvent.setup();
     expect(screen.queryByTestId("mobile-drawer")).toBeNull();
 
     await user.click(screen.getByRole("button", { name: "Open navigation" }));
     const drawer = screen.getByTestId("mobile-drawer");
     await user.click(within(drawer).getByRole("link", { name: "Listings" }));
-    expect(screen.getByRole("heading", { name: "Listings screen" })).toBeInTheDocument();
+    expect(await screen.findByRole("heading", { name: "Listings screen" })).toBeInTheDocument();
     expect(screen.getByTestId("mobile-drawer")).toBeInTheDocument();
 
     await user.click(within(drawer).getByRole("button", { name: "Close navigation" }));
