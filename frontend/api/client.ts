@@ -31,11 +31,14 @@ export const API_BASE_URL: string = isDesktopShell ? `${__PW_SERVICE_ORIGIN__.re
 /** The service refused a request: any status outside 200 to 299. */
 export class ApiError extends Error {
   readonly status: number;
+  /** The refusal's parsed JSON body when it had one (an import's bad rows, say). */
+  readonly body: unknown;
 
-  constructor(status: number, message: string) {
+  constructor(status: number, message: string, body?: unknown) {
     super(message);
     this.name = "ApiError";
     this.status = status;
+    this.body = body;
   }
 }
 
@@ -58,15 +61,19 @@ function buildHeaders(extra: Record<string, string> | undefined): Record<string,
   return headers;
 }
 
-function errorMessage(bodyText: string): string {
+function parsedBody(bodyText: string): unknown {
   try {
-    const parsed: unknown = JSON.parse(bodyText);
-    if (parsed !== null && typeof parsed === "object" && !Array.isArray(parsed)) {
-      const message = (parsed as { message?: unknown }).message;
-      if (typeof message === "string" && message !== "") return message;
-    }
+    return JSON.parse(bodyText);
   } catch {
     // An HTML error page or an empty body carries no explanation of its own.
+    return undefined;
+  }
+}
+
+function errorMessage(parsed: unknown): string {
+  if (parsed !== null && typeof parsed === "object" && !Array.isArray(parsed)) {
+    const message = (parsed as { message?: unknown }).message;
+    if (typeof message === "string" && message !== "") return message;
   }
   return "Request failed";
 }
@@ -89,7 +96,8 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
   const response = await fetch(API_BASE_URL + path, init);
   const text = await response.text();
   if (response.status < 200 || response.status > 299) {
-    throw new ApiError(response.status, errorMessage(text));
+    const body = parsedBody(text);
+    throw new ApiError(response.status, errorMessage(body), body);
   }
   if (text.trim() === "") return undefined as T;
   return JSON.parse(text) as T;
@@ -154,7 +162,27 @@ export const listingsApi = {
     requestValue<Listing[]>(`/listings/${id}/cross-list`, { method: "POST", body: jsonBody({ marketplaces }) }),
   /** The listing's events, oldest first. */
   getHistory: (id: string) => requestValue<ListingEvent[]>(`/listings/${id}/history`),
+  /** One action on up to 1,000 listings; each is applied on its own and answered in the order of `ids`. */
+  batch: (request: BatchRequest) =>
+    requestValue<BatchAnswer>("/listings/batch", { method: "POST", body: jsonBody(request) }),
+  /** Creates every listing or none; a refusal names the bad rows (see ImportRefusal). */
+  importListings: (listings: readonly NewListing[]) =>
+    requestValue<ImportAnswer>("/listings/import", { method: "POST", body: jsonBody({ listings }) }),
 };
+
+export type BatchAction = "publish" | "end" | "relist" | "delete" | "price";
+
+export type BatchRequest = {
+  action: BatchAction;
+  ids: readonly string[];
+  /** For "price": the new price, or `percent` to change each price by that much (-90 to 1000). */
+  price?: number;
+  percent?: number;
+};
+
+export type BatchResult = { id: string; status: number; message?: string; listing?: Listing };
+export type BatchAnswer = { results: BatchResult[] };
+export type ImportAnswer = { created: number; listings: Listing[] };
 
 export const templatesApi = {
   getAll: () => requestValue<ListingTemplate[]>("/templates"),

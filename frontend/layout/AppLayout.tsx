@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { KeyboardShortcuts } from "../shortcuts/KeyboardShortcuts";
 import { Sidebar, SidebarBody } from "./Sidebar";
 import { SidebarContent } from "./SidebarContent";
 import { AppRoutes } from "./routes";
@@ -15,6 +16,7 @@ export function AppLayout() {
       <main className="min-h-0 min-w-0 flex-1 overflow-y-auto bg-bg-primary">
         <AppRoutes />
       </main>
+      <KeyboardShortcuts />
     </div>
   );
 }

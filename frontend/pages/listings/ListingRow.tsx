@@ -18,6 +18,11 @@ export type ListingRowProps = ListingItemProps & {
   onLeft?: () => void;
   rowRef?: Ref<HTMLTableRowElement>;
   index?: number;
+  /** With a selection: the row's box, ticked or not; `range` when Shift was held. */
+  selected?: boolean;
+  onSelect?: (range: boolean) => void;
+  /** The keyboard's focus row. */
+  focused?: boolean;
 };
 
 const CELL = "p-4";
@@ -35,6 +40,9 @@ export function ListingRow({
   onLeft,
   rowRef,
   index,
+  selected = false,
+  onSelect,
+  focused = false,
 }: ListingRowProps) {
   const row = useRef<HTMLTableRowElement | null>(null);
   const setRow = useCallback(
@@ -51,10 +59,26 @@ export function ListingRow({
       ref={setRow}
       data-index={index}
       aria-hidden={leaving || undefined}
-      className={cn("border-b border-border transition-colors hover:bg-bg-tertiary/50", leaving && "pointer-events-none")}
+      aria-selected={onSelect ? selected : undefined}
+      data-focused={focused || undefined}
+      className={cn(
+        "border-b border-border transition-colors hover:bg-bg-tertiary/50",
+        selected && "bg-pw-yellow/5",
+        focused && "outline-2 -outline-offset-2 outline-pw-yellow",
+        leaving && "pointer-events-none",
+      )}
     >
       <td className={CELL}>
         <div className="flex items-center gap-3">
+          {onSelect && (
+            <input
+              type="checkbox"
+              aria-label={`Select ${listingTitle(listing)}`}
+              className="size-4 shrink-0 accent-pw-yellow"
+              checked={selected}
+              onChange={(event) => onSelect((event.nativeEvent as MouseEvent).shiftKey === true)}
+            />
+          )}
           <ListingPicture listing={listing} size="row" />
           <div className="min-w-0">
             <p className="max-w-xs truncate font-medium text-text-primary">{listingTitle(listing)}</p>

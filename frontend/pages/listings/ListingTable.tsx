@@ -1,9 +1,10 @@
-import { memo, useLayoutEffect, useRef, type ReactNode, type Ref } from "react";
+import { memo, useEffect, useLayoutEffect, useRef, type ReactNode, type Ref } from "react";
 import type { Listing } from "../../api/records";
 import { useBoundActions } from "./boundActions";
 import { ListingRow } from "./ListingRow";
 import { useRowTransitions, type LeavingRow } from "./rowTransitions";
 import type { ListingActions } from "./useListingsScreen";
+import type { ListingSelection } from "./useListingSelection";
 import { useWindowedList } from "./useWindowedList";
 
 const COLUMNS = ["Item", "Marketplace", "Status", "Condition", "Price", "Views", "Actions"];
@@ -18,9 +19,23 @@ type TableRowProps = {
   onLeft?: (row: LeavingRow) => void;
   rowRef?: Ref<HTMLTableRowElement>;
   index?: number;
+  selected?: boolean;
+  focused?: boolean;
+  onToggle?: (id: string, range: boolean) => void;
 };
 
-const TableRow = memo(function TableRow({ listing, actions, enter, leaving, onLeft, rowRef, index }: TableRowProps) {
+const TableRow = memo(function TableRow({
+  listing,
+  actions,
+  enter,
+  leaving,
+  onLeft,
+  rowRef,
+  index,
+  selected,
+  focused,
+  onToggle,
+}: TableRowProps) {
   return (
     <ListingRow
       listing={listing}
@@ -30,16 +45,43 @@ const TableRow = memo(function TableRow({ listing, actions, enter, leaving, onLe
       onLeft={leaving && onLeft ? () => onLeft(leaving) : undefined}
       rowRef={rowRef}
       index={index}
+      selected={selected}
+      focused={focused}
+      onSelect={onToggle ? (range) => !leaving && onToggle(listing.id, range) : undefined}
     />
   );
 });
+
+/** The header's box: every visible listing, partly ticked while some are. */
+function SelectAllBox({ selection }: { selection: ListingSelection }) {
+  return (
+    <input
+      type="checkbox"
+      aria-label="Select all visible listings"
+      className="size-4 shrink-0 accent-pw-yellow"
+      checked={selection.allSelected}
+      ref={(box) => {
+        if (box) box.indeterminate = !selection.allSelected && selection.selection.ids.size > 0;
+      }}
+      onChange={selection.toggleAll}
+    />
+  );
+}
 
 function Spacer({ height }: { height: number }) {
   return height > 0 ? <tr aria-hidden="true" style={{ height }} /> : null;
 }
 
 /** The visible listings as table rows; only the rows near the view are drawn. */
-export function ListingTable({ listings, actions }: { listings: readonly Listing[]; actions: ListingActions }) {
+export function ListingTable({
+  listings,
+  actions,
+  selection,
+}: {
+  listings: readonly Listing[];
+  actions: ListingActions;
+  selection?: ListingSelection;
+}) {
   const boxRef = useRef<HTMLDivElement>(null);
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   const { virtualizer, scrollMargin } = useWindowedList({
@@ -50,6 +92,16 @@ export function ListingTable({ listings, actions }: { listings: readonly Listing
     anchorRef: bodyRef,
   });
   const { entersOnMount, leaving, setDrawn, forget } = useRowTransitions(listings);
+
+  // The keyboard's focus row is kept in view, drawn or not.
+  const focusedId = selection?.focusedId ?? null;
+  useEffect(() => {
+    if (focusedId === null) return;
+    const index = listings.findIndex((listing) => listing.id === focusedId);
+    if (index >= 0) virtualizer.scrollToIndex(index, { align: "auto" });
+    // Only a move of the focus scrolls; a keystroke in the search must not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [focusedId]);
 
   const items = virtualizer.getVirtualItems();
   const drawn = items.map((item) => listings[item.index]).filter((listing) => listing !== undefined);
@@ -65,7 +117,16 @@ export function ListingTable({ listings, actions }: { listings: readonly Listing
   const addLeaving = (after: string | null) => {
     for (const row of leaving) {
       if (row.after !== after) continue;
-      rows.push(<TableRow key={row.listing.id} listing={row.listing} actions={actions} leaving={row} onLeft={forget} />);
+      rows.push(
+        <TableRow
+          key={row.listing.id}
+          listing={row.listing}
+          actions={actions}
+          leaving={row}
+          onLeft={forget}
+          onToggle={selection?.toggle}
+        />,
+      );
     }
   };
   addLeaving(null);
@@ -80,20 +141,30 @@ export function ListingTable({ listings, actions }: { listings: readonly Listing
         enter={entersOnMount(listing.id)}
         rowRef={virtualizer.measureElement}
         index={item.index}
+        selected={selection?.selection.ids.has(listing.id)}
+        focused={focusedId === listing.id}
+        onToggle={selection?.toggle}
       />,
     );
     addLeaving(listing.id);
   }
 
   return (
-    <div ref={boxRef} className="overflow-hidden rounded-xl border border-border bg-bg-card">
+    <div ref={boxRef} data-keyboard-table={selection ? "" : undefined} className="overflow-hidden rounded-xl border border-border bg-bg-card">
       <div className="overflow-x-auto">
         <table className="w-full">
           <thead>
             <tr className="border-b border-border bg-bg-tertiary">
               {COLUMNS.map((column) => (
                 <th key={column} className="px-4 py-3 text-left text-sm font-medium text-text-secondary">
-                  {column}
+                  {column === "Item" && selection ? (
+                    <span className="flex items-center gap-3">
+                      <SelectAllBox selection={selection} />
+                      {column}
+                    </span>
+                  ) : (
+                    column
+                  )}
                 </th>
               ))}
             </tr>

@@ -10,6 +10,10 @@ import { FilterPanel } from "./FilterPanel";
 import { ListingCardGrid } from "./ListingCardGrid";
 import { ListingsToolbar } from "./ListingsToolbar";
 import { ListingTable } from "./ListingTable";
+import { BulkActionBar } from "./BulkActionBar";
+import { selectedListings } from "./selection";
+import { useListingsKeyboard } from "./useListingsKeyboard";
+import { useListingSelection } from "./useListingSelection";
 import { useListingsScreen } from "./useListingsScreen";
 
 function Loading() {
@@ -56,12 +60,15 @@ const ListingsHeader = memo(function ListingsHeader({
 export function ListingsPage() {
   const screen = useListingsScreen();
   const { state, visibleListings, counts, actions, dialogs, notices } = screen;
+  const selection = useListingSelection(visibleListings);
+  const tableShown = !state.loading && state.viewMode === "table" && visibleListings.length > 0;
+  useListingsKeyboard(visibleListings, selection, actions, screen.openCreateDialog, tableShown);
 
   let body;
   if (state.loading) body = <Loading />;
   else if (visibleListings.length === 0) body = <NoListings />;
   else if (state.viewMode === "cards") body = <ListingCardGrid listings={visibleListings} actions={actions} />;
-  else body = <ListingTable listings={visibleListings} actions={actions} />;
+  else body = <ListingTable listings={visibleListings} actions={actions} selection={selection} />;
 
   return (
     <div ref={screen.rootRef} className="flex flex-col p-6">
@@ -88,6 +95,14 @@ export function ListingsPage() {
       />
 
       <CountTiles counts={counts} />
+
+      <BulkActionBar
+        selected={selectedListings(selection.selection, visibleListings)}
+        onStep={(step) => screen.applyChanges(step.updated, step.deletedIds)}
+        onFinished={selection.replace}
+        onClear={selection.clear}
+        notify={notices.show}
+      />
 
       {body}
 

@@ -69,6 +69,7 @@ export function ListingsToolbar({ searchText, onSearchChange, ...actions }: List
         <Input
           type="text"
           aria-label="Search listings"
+          data-search-field=""
           placeholder="Search listings..."
           value={searchText}
           onChange={(event) => onSearchChange(event.target.value)}

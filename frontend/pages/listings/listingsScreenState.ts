@@ -42,6 +42,7 @@ export type ListingsScreenAction =
   | { type: "listingRemoved"; id: string }
   | { type: "listingReplaced"; id: string; listing: Listing }
   | { type: "listingsAdded"; listings: readonly Listing[] }
+  | { type: "listingsChanged"; replaced: readonly Listing[]; removedIds: readonly string[] }
   | { type: "searchChanged"; searchText: string }
   | { type: "marketplaceChanged"; marketplace: Marketplace | "" }
   | { type: "statusChanged"; status: ListingStatus | "" }
@@ -70,6 +71,16 @@ export function listingsScreenReducer(state: ListingsScreenState, action: Listin
         ...state,
         listings: state.listings.map((listing) => (listing.id === action.id ? action.listing : listing)),
       };
+    }
+    case "listingsChanged": {
+      // One pass for a whole bulk answer: a thousand single replacements would each copy the list.
+      if (action.replaced.length === 0 && action.removedIds.length === 0) return state;
+      const replaced = new Map(action.replaced.map((listing) => [listing.id, listing]));
+      const removed = new Set(action.removedIds);
+      const listings = state.listings
+        .filter((listing) => !removed.has(listing.id))
+        .map((listing) => replaced.get(listing.id) ?? listing);
+      return { ...state, listings };
     }
     case "listingsAdded": {
       // Newest first; a listing already held (a reload raced the answer) is not shown twice.

@@ -227,6 +227,10 @@ export function useListingsScreen() {
   const setViewMode = useCallback((viewMode: ViewMode) => dispatch({ type: "viewModeChanged", viewMode }), []);
   const openCreateDialog = useCallback(() => dispatch({ type: "createDialogChanged", open: true }), []);
   const closeCreateDialog = useCallback(() => dispatch({ type: "createDialogChanged", open: false }), []);
+  const applyChanges = useCallback(
+    (replaced: readonly Listing[], removedIds: readonly string[]) => dispatch({ type: "listingsChanged", replaced, removedIds }),
+    [],
+  );
 
   return {
     state,
@@ -242,6 +246,7 @@ export function useListingsScreen() {
     setViewMode,
     openCreateDialog,
     closeCreateDialog,
+    applyChanges,
     rootRef,
     notices,
     dialogs: {

@@ -1,0 +1,257 @@
+import { useState, type FormEvent } from "react";
+import { AnimatePresence, motion } from "motion/react";
+import { X } from "lucide-react";
+import type { BatchAction } from "../../api/client";
+import type { Listing } from "../../api/records";
+import { Button } from "../../ui/Button";
+import { Input } from "../../ui/Input";
+import { Label } from "../../ui/Label";
+import { Modal } from "../../ui/Modal";
+import { DEFAULT_TWEEN } from "../../ui/motionRules";
+import { readPriceChange, runBulkAction, type BulkPriceChange, type BulkRefusal, type BulkStep } from "./bulkActions";
+import { allowedActions } from "./listingLifecycle";
+
+export type BulkActionBarProps = {
+  /** The ticked listings, in the order they are shown. */
+  selected: readonly Listing[];
+  /** Applies one answered batch to the screen's listings. */
+  onStep: (step: BulkStep) => void;
+  /** The action ended: what was refused stays ticked, the rest is unticked. */
+  onFinished: (refusedIds: string[]) => void;
+  onClear: () => void;
+  notify: (text: string, tone?: "success" | "error" | "info") => void;
+};
+
+const DONE: Record<BatchAction, string> = {
+  publish: "Published",
+  end: "Ended",
+  relist: "Relisted",
+  price: "Repriced",
+  delete: "Deleted",
+};
+
+function listingsNoun(count: number): string {
+  return count === 1 ? "1 listing" : `${count.toLocaleString("en-US")} listings`;
+}
+
+type Refused = BulkRefusal & { title: string };
+
+function ChangePriceForm({ count, onSubmit, onCancel }: { count: number; onSubmit: (change: BulkPriceChange) => void; onCancel: () => void }) {
+  const [mode, setMode] = useState<"amount" | "percent">("percent");
+  const [text, setText] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    const change = readPriceChange(text, mode);
+    if ("error" in change) setError(change.error);
+    else onSubmit(change);
+  };
+  return (
+    <form className="flex flex-col gap-4" onSubmit={submit} noValidate>
+      <p className="text-sm text-text-secondary">Change the price of {listingsNoun(count)}.</p>
+      <div role="radiogroup" aria-label="Change by" className="flex gap-4 text-sm text-text-primary">
+        {(["percent", "amount"] as const).map((choice) => (
+          <label key={choice} className="flex items-center gap-2">
+            <input type="radio" name="bulk-price-mode" checked={mode === choice} onChange={() => setMode(choice)} className="accent-pw-yellow" />
+            {choice === "percent" ? "By percent" : "New price"}
+          </label>
+        ))}
+      </div>
+      <div>
+        <Label htmlFor="bulk-price" className="mb-2 block text-sm text-text-secondary">
+          {mode === "percent" ? "Change in percent (e.g. -10)" : "New price"}
+        </Label>
+        <Input
+          id="bulk-price"
+          autoFocus
+          inputMode="decimal"
+          value={text}
+          onChange={(event) => {
+            setText(event.target.value);
+            setError(null);
+          }}
+          aria-invalid={error !== null}
+          aria-describedby={error ? "bulk-price-error" : undefined}
+        />
+        {error && (
+          <p id="bulk-price-error" role="alert" className="mt-2 text-sm text-error">
+            {error}
+          </p>
+        )}
+      </div>
+      <div className="flex justify-end gap-3 border-t border-border pt-4">
+        <Button variant="secondary" onClick={onCancel}>
+          Cancel
+        </Button>
+        <Button type="submit">Change Price</Button>
+      </div>
+    </form>
+  );
+}
+
+/** The bar over the list while listings are ticked: the count, the actions that apply, progress and refusals. */
+export function BulkActionBar({ selected, onStep, onFinished, onClear, notify }: BulkActionBarProps) {
+  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
+  const [refused, setRefused] = useState<Refused[]>([]);
+  const [pricing, setPricing] = useState(false);
+  const [confirmingDelete, setConfirmingDelete] = useState(false);
+  const busy = progress !== null;
+  const count = selected.length;
+
+  const applies = { publish: false, end: false, relist: false };
+  for (const listing of selected) {
+    const allowed = allowedActions(listing.status);
+    applies.publish ||= allowed.publish;
+    applies.end ||= allowed.end;
+    applies.relist ||= allowed.relist;
+  }
+
+  const run = async (action: BatchAction, price?: BulkPriceChange) => {
+    const titles = new Map(selected.map((listing) => [listing.id, listing.title]));
+    const ids = selected.map((listing) => listing.id);
+    setRefused([]);
+    setProgress({ done: 0, total: ids.length });
+    const outcome = await runBulkAction(
+      action,
+      ids,
+      (step) => {
+        onStep(step);
+        setProgress({ done: step.done, total: step.total });
+      },
+      price,
+    );
+    setProgress(null);
+    setRefused(outcome.refused.map((refusal) => ({ ...refusal, title: titles.get(refusal.id) ?? refusal.id })));
+    onFinished(outcome.refused.map((refusal) => refusal.id));
+    const refusedText = outcome.refused.length > 0 ? `; ${listingsNoun(outcome.refused.length)} refused` : "";
+    notify(`${DONE[action]} ${listingsNoun(outcome.succeeded)}${refusedText}`, outcome.refused.length > 0 ? "error" : "success");
+  };
+
+  const shown = count > 0 || busy || refused.length > 0;
+
+  return (
+    <>
+      <AnimatePresence initial={false}>
+        {shown && (
+          <motion.section
+            key="bulk-bar"
+            aria-label="Selected listings"
+            className="sticky top-0 z-20 mb-4 rounded-lg border border-pw-yellow/40 bg-bg-card p-3 shadow-xl"
+            initial={{ opacity: 0, y: -8 }}
+            animate={{ opacity: 1, y: 0 }}
+            exit={{ opacity: 0, y: -8 }}
+            transition={DEFAULT_TWEEN}
+          >
+            <div className="flex flex-wrap items-center gap-2">
+              <p className="mr-2 text-sm font-medium text-text-primary" aria-live="polite">
+                {count.toLocaleString("en-US")} selected
+              </p>
+              {applies.publish && (
+                <Button size="sm" variant="secondary" disabled={busy} onClick={() => void run("publish")}>
+                  Publish
+                </Button>
+              )}
+              {applies.end && (
+                <Button size="sm" variant="secondary" disabled={busy} onClick={() => void run("end")}>
+                  End
+                </Button>
+              )}
+              {applies.relist && (
+                <Button size="sm" variant="secondary" disabled={busy} onClick={() => void run("relist")}>
+                  Relist
+                </Button>
+              )}
+              {count > 0 && (
+                <>
+                  <Button size="sm" variant="secondary" disabled={busy} onClick={() => setPricing(true)}>
+                    Change Price
+                  </Button>
+                  <Button size="sm" variant="danger" disabled={busy} onClick={() => setConfirmingDelete(true)}>
+                    Delete
+                  </Button>
+                </>
+              )}
+              <Button
+                size="sm"
+                variant="ghost"
+                className="ml-auto"
+                disabled={busy}
+                onClick={() => {
+                  setRefused([]);
+                  onClear();
+                }}
+              >
+                <X className="size-4" aria-hidden="true" />
+                Clear Selection
+              </Button>
+            </div>
+            {progress && (
+              <div className="mt-3">
+                <div
+                  role="progressbar"
+                  aria-label="Bulk action progress"
+                  aria-valuemin={0}
+                  aria-valuemax={progress.total}
+                  aria-valuenow={progress.done}
+                  className="h-1.5 overflow-hidden rounded-full bg-bg-tertiary"
+                >
+                  <div
+                    className="h-full bg-pw-yellow transition-[width]"
+                    style={{ width: `${progress.total ? (100 * progress.done) / progress.total : 0}%` }}
+                  />
+                </div>
+                <p className="mt-1 text-xs text-text-muted">
+                  {progress.done.toLocaleString("en-US")} of {progress.total.toLocaleString("en-US")} done
+                </p>
+              </div>
+            )}
+            {refused.length > 0 && (
+              <div className="mt-3 border-t border-border pt-3" role="region" aria-label="Refused listings">
+                <p className="text-sm text-error">{listingsNoun(refused.length)} refused; they stay selected:</p>
+                <ul className="mt-1 max-h-40 overflow-y-auto text-sm text-text-secondary">
+                  {refused.slice(0, 200).map((refusal) => (
+                    <li key={refusal.id}>
+                      <span className="text-text-primary">{refusal.title}</span>: {refusal.message}
+                    </li>
+                  ))}
+                  {refused.length > 200 && <li>and {(refused.length - 200).toLocaleString("en-US")} more</li>}
+                </ul>
+              </div>
+            )}
+          </motion.section>
+        )}
+      </AnimatePresence>
+
+      <Modal isOpen={pricing} onClose={() => setPricing(false)} title="Change Price" className="max-w-md">
+        <ChangePriceForm
+          count={count}
+          onCancel={() => setPricing(false)}
+          onSubmit={(change) => {
+            setPricing(false);
+            void run("price", change);
+          }}
+        />
+      </Modal>
+
+      <Modal isOpen={confirmingDelete} onClose={() => setConfirmingDelete(false)} title="Delete Listings" className="max-w-md">
+        <p className="text-text-secondary">
+          Delete {listingsNoun(count)}? This cannot be undone.
+        </p>
+        <div className="mt-6 flex justify-end gap-3 border-t border-border pt-4">
+          <Button variant="secondary" onClick={() => setConfirmingDelete(false)}>
+            Cancel
+          </Button>
+          <Button
+            variant="danger"
+            onClick={() => {
+              setConfirmingDelete(false);
+              void run("delete");
+            }}
+          >
+            Delete {listingsNoun(count)}
+          </Button>
+        </div>
+      </Modal>
+    </>
+  );
+}
