@@ -1,5 +1,6 @@
-import { memo } from "react";
-import { Plus, RefreshCw, Tag } from "lucide-react";
+import { memo, useRef, useState } from "react";
+import { Download, Plus, RefreshCw, Tag, Upload } from "lucide-react";
+import { isDesktopShell } from "../../api/client";
 import { Button } from "../../ui/Button";
 import { NoticeStack } from "../../ui/Notice";
 import { SampleDataNotice } from "../../ui/SampleDataNotice";
@@ -15,6 +16,9 @@ import { selectedListings } from "./selection";
 import { useListingsKeyboard } from "./useListingsKeyboard";
 import { useListingSelection } from "./useListingSelection";
 import { useListingsScreen } from "./useListingsScreen";
+import { downloadCsv } from "./csv/downloadCsv";
+import { ImportListingsDialog } from "./csv/ImportListingsDialog";
+import { exportFileName, listingsToCsv } from "./csv/listingCsv";
 
 function Loading() {
   return (
@@ -38,9 +42,14 @@ function NoListings() {
 const ListingsHeader = memo(function ListingsHeader({
   showingSamples,
   onNewListing,
+  onImport,
+  onExport,
 }: {
   showingSamples: boolean;
   onNewListing: () => void;
+  onImport: () => void;
+  /** Absent where the page cannot save a file (the shell, until it asks where to save). */
+  onExport?: () => void;
 }) {
   return (
     <header className="mb-6 flex flex-col gap-4 md:flex-row md:items-center md:justify-between">
@@ -49,13 +58,31 @@ const ListingsHeader = memo(function ListingsHeader({
         <p className="mt-1 text-text-secondary">Manage your marketplace listings</p>
         {showingSamples && <SampleDataNotice className="mt-2" />}
       </div>
-      <Button variant="primary" onClick={onNewListing}>
-        <Plus className="size-5" aria-hidden="true" />
-        New Listing
-      </Button>
+      <div className="flex flex-wrap gap-3">
+        {onExport && (
+          <Button variant="secondary" onClick={onExport}>
+            <Download className="size-5" aria-hidden="true" />
+            Export CSV
+          </Button>
+        )}
+        <Button variant="secondary" onClick={onImport}>
+          <Upload className="size-5" aria-hidden="true" />
+          Import CSV
+        </Button>
+        <Button variant="primary" onClick={onNewListing}>
+          <Plus className="size-5" aria-hidden="true" />
+          New Listing
+        </Button>
+      </div>
     </header>
   );
 });
+
+function useLatest<T>(value: T) {
+  const ref = useRef(value);
+  ref.current = value;
+  return ref;
+}
 
 export function ListingsPage() {
   const screen = useListingsScreen();
@@ -63,6 +90,15 @@ export function ListingsPage() {
   const selection = useListingSelection(visibleListings);
   const tableShown = !state.loading && state.viewMode === "table" && visibleListings.length > 0;
   useListingsKeyboard(visibleListings, selection, actions, screen.openCreateDialog, tableShown);
+  const [importOpen, setImportOpen] = useState(false);
+  const latestView = useLatest({ visibleListings, selection: selection.selection });
+  const [exportListings] = useState(() => () => {
+    // The view as the seller sees it: the ticked listings when there are any, else every visible one.
+    const { visibleListings, selection } = latestView.current;
+    const chosen = selectedListings(selection, visibleListings);
+    downloadCsv(listingsToCsv(chosen.length > 0 ? chosen : visibleListings), exportFileName(new Date()));
+  });
+  const [openImport] = useState(() => () => setImportOpen(true));
 
   let body;
   if (state.loading) body = <Loading />;
@@ -72,7 +108,12 @@ export function ListingsPage() {
 
   return (
     <div ref={screen.rootRef} className="flex flex-col p-6">
-      <ListingsHeader showingSamples={state.showingSamples} onNewListing={screen.openCreateDialog} />
+      <ListingsHeader
+        showingSamples={state.showingSamples}
+        onNewListing={screen.openCreateDialog}
+        onImport={openImport}
+        onExport={isDesktopShell ? undefined : exportListings}
+      />
 
       <ListingsToolbar
         searchText={state.searchText}
@@ -115,6 +156,15 @@ export function ListingsPage() {
         onStale={dialogs.reload}
       />
       <CrossListDialog listing={dialogs.crossListing} onClose={dialogs.closeCrossListing} onCreated={dialogs.crossListed} />
+      <ImportListingsDialog
+        isOpen={importOpen}
+        onClose={() => setImportOpen(false)}
+        onImported={(listings) => {
+          setImportOpen(false);
+          screen.refresh();
+          notices.show(`Imported ${listings.length.toLocaleString("en-US")} listings as drafts`);
+        }}
+      />
       <NoticeStack notices={notices.notices} onDismiss={notices.dismiss} />
     </div>
   );

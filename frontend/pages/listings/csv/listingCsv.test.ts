@@ -1,0 +1,116 @@
+import { describe, expect, it } from "vitest";
+import type { Listing } from "../../../api/records";
+import { EXPORT_COLUMNS, guessColumns, guardFormula, listingsToCsv, parseCsv, rowToListing, unguardFormula } from "./listingCsv";
+
+const tricky: Listing = {
+  id: "7",
+  listingId: "LS-20261215-0007",
+  pwid: "PWID7",
+  internalPalletId: "@pallet",
+  marketplace: "EBAY",
+  title: 'Lamp, "brass", 1920s',
+  description: "Line one\nLine two, with a comma\r\nand a CRLF; Grüße, 日本語, emoji 🙂",
+  price: 1249,
+  originalPrice: 1300.5,
+  condition: "OPEN_BOX",
+  status: "ACTIVE",
+  format: "AUCTION",
+  views: 12,
+  photoUrls: ["https://img.example/a.jpg", "https://img.example/b.jpg"],
+  createdAt: "2026-12-15T10:00:00.000Z",
+  updatedAt: "2026-12-15T11:30:00.000Z",
+};
+const formulas: Listing = { ...tricky, id: "8", title: "=HYPERLINK(\"http://x\")", pwid: "+PWID8", description: "-50% off", internalPalletId: "'=already quoted" };
+
+describe("export and import", () => {
+  it("round-trips commas, quotes, line breaks, non-ASCII text and formula-like text", async () => {
+    const text = listingsToCsv([tricky, formulas]);
+    const { headers, rows } = await parseCsv(text);
+    expect(headers).toEqual([...EXPORT_COLUMNS]);
+    const mapping = guessColumns(headers);
+    const back = rows.map((row) => rowToListing(row, mapping));
+    expect(back.map((row) => row.problems)).toEqual([[], []]);
+    for (const [index, original] of [tricky, formulas].entries()) {
+      expect(back[index].listing).toEqual({
+        title: original.title,
+        pwid: original.pwid,
+        marketplace: original.marketplace,
+        condition: original.condition,
+        price: original.price,
+        format: original.format,
+        originalPrice: original.originalPrice,
+        internalPalletId: original.internalPalletId,
+        description: original.description,
+        views: original.views,
+        photoUrls: original.photoUrls,
+      });
+    }
+  });
+
+  it("writes money as plain decimals and times as ISO 8601, and no cell starts a formula", async () => {
+    const { rows } = await parseCsv(listingsToCsv([formulas]));
+    const cell = (name: string) => rows[0][EXPORT_COLUMNS.indexOf(name as never)];
+    expect([cell("price"), cell("originalPrice"), cell("createdAt")]).toEqual(["1249.00", "1300.50", "2026-12-15T10:00:00.000Z"]);
+    expect([cell("title"), cell("pwid"), cell("description"), cell("internalPalletId")]).toEqual([
+      "'=HYPERLINK(\"http://x\")",
+      "'+PWID8",
+      "'-50% off",
+      "''=already quoted",
+    ]);
+  });
+
+  it.each([
+    ["=1+1", "'=1+1"],
+    ["@SUM(A1)", "'@SUM(A1)"],
+    ["\t=x", "'\t=x"],
+    ["'=x", "''=x"],
+    ["'plain", "'plain"],
+    ["a=b", "a=b"],
+  ])("guards %j as %j and takes the guard off again", (text, guarded) => {
+    expect(guardFormula(text)).toBe(guarded);
+    expect(unguardFormula(guarded)).toBe(text);
+  });
+
+  it("parses 10,000 rows a piece at a time", async () => {
+    const many = Array.from({ length: 10_000 }, (_, i) => ({ ...tricky, id: String(i), title: `Item ${i}` }));
+    const seen: number[] = [];
+    const { rows } = await parseCsv(listingsToCsv(many), (count) => seen.push(count));
+    expect(rows).toHaveLength(10_000);
+    expect(rows[9_999][EXPORT_COLUMNS.indexOf("title")]).toBe("Item 9999");
+    expect(seen.length).toBeGreaterThan(1);
+  });
+});
+
+describe("guessColumns", () => {
+  it.each([
+    [["Title", "SKU", "Platform", "Condition", "Price ($)"], ["title", "pwid", "marketplace", "condition", "price"]],
+    [["item_name", "PWID", "Market Place", "Item Condition", "List Price"], ["title", "pwid", "marketplace", "condition", "price"]],
+    [["Photos", "URL", "MSRP", "Pallet ID", "Notes"], ["photoUrls", "externalUrl", "originalPrice", "internalPalletId", "description"]],
+    [["id", "status", "createdAt", "Colour"], [null, null, null, null]],
+    [["Title", "Name"], ["title", null]],
+  ])("%j -> %j", (headers, expected) => {
+    expect(guessColumns(headers)).toEqual(expected);
+  });
+});
+
+describe("rowToListing", () => {
+  const mapping = guessColumns(["title", "pwid", "marketplace", "condition", "price", "views"]);
+
+  it("accepts codes or labels in any case, and a price with a dollar sign", () => {
+    expect(rowToListing(["Lamp", "P1", "ebay", "Open Box", "$19.99", ""], mapping)).toEqual({
+      listing: { title: "Lamp", pwid: "P1", marketplace: "EBAY", condition: "OPEN_BOX", price: 19.99 },
+      problems: [],
+    });
+  });
+
+  it.each([
+    [["", "P1", "EBAY", "NEW", "5", ""], "title is empty"],
+    [["Lamp", "P1", "Etsy", "NEW", "5", ""], 'Unknown marketplace "Etsy"'],
+    [["Lamp", "P1", "EBAY", "Mint", "5", ""], 'Unknown condition "Mint"'],
+    [["Lamp", "P1", "EBAY", "NEW", "5.999", ""], 'price "5.999" is not an amount such as 19.99'],
+    [["Lamp", "P1", "EBAY", "NEW", "-5", ""], 'price "-5" is not an amount such as 19.99'],
+    [["Lamp", "P1", "EBAY", "NEW", "5", "many"], 'views "many" is not a whole number'],
+  ])("%j has the problem %j", (cells, problem) => {
+    expect(rowToListing(cells, mapping).problems).toEqual([problem]);
+  });
+});
