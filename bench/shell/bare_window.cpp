@@ -1,6 +1,8 @@
 // The yardstick for the shell's start-up and memory: a bare GTK 3 window with
 // a WebKitGTK 4.1 web view that loads a one-line page from a custom scheme.
-// It reports the page's readiness exactly like the shell's test build does.
+// It reports the page's readiness exactly like the shell's test build does,
+// and picks the renderer by the shell's rule (the shared-memory one when there
+// is no GPU render node): a ratio holds only between equals.
 // With --page-dir it serves that folder's files instead (read from disk,
 // uncompressed, no policy), which isolates what the shell itself costs from
 // what the front end costs.
@@ -42,6 +44,16 @@ void serve_file(WebKitURISchemeRequest* request) {
   g_object_unref(stream);
 }
 
+// The same choice as the shell's prefer_lean_renderer_without_gpu().
+void prefer_lean_renderer_without_gpu() {
+  if (g_autoptr(GDir) devices = g_dir_open("/dev/dri", 0, nullptr)) {
+    while (const char* name = g_dir_read_name(devices)) {
+      if (g_str_has_prefix(name, "renderD")) return;
+    }
+  }
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer) {
   if (!page_dir.empty()) return serve_file(request);
   GInputStream* stream = g_memory_input_stream_new_from_data(page, sizeof page - 1, nullptr);
@@ -62,6 +74,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--ready-probe=exit") == 0) exit_when_ready = true;
     if (std::strncmp(argv[i], "--page-dir=", 11) == 0) page_dir = argv[i] + 11;
   }
+  prefer_lean_renderer_without_gpu();
   gtk_init(nullptr, nullptr);
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_set_sandbox_enabled(context, TRUE);
