@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "batch.h"
 #include "errors.h"
 
 namespace pw {
@@ -207,6 +208,8 @@ const std::vector<Api::Route>& Api::routes() {
   static const std::vector<Route> table = {
       {"GET", "/listings", {"marketplace", "status", "pwid", "limit"}, &Api::list_listings},
       {"POST", "/listings", {}, &Api::create_listing},
+      {"POST", "/listings/batch", {}, &Api::batch},
+      {"POST", "/listings/import", {}, &Api::import_listings, kMaxImportBodyBytes},
       {"GET", "/listings/by-listing-id/:listingId", {}, &Api::listing_by_reference},
       {"GET", "/listings/:listing", {}, &Api::get_listing},
       {"PATCH", "/listings/:listing", {}, &Api::update_listing},
@@ -247,6 +250,18 @@ ApiResponse Api::handle(const ApiRequest& request) const {
     log_line("error: " + request.method + " " + request.path + ": unknown failure");
   }
   return error_response(500, "Internal error");
+}
+
+std::size_t Api::max_body_bytes(const std::string& method, const std::string& path) {
+  const auto segments = path_segments(path);
+  for (const auto& route : routes()) {
+    std::map<std::string, std::string, std::less<>> captures;
+    const char* unknown = nullptr;
+    if (route.method == method && match(route.path, segments, captures, unknown) == Fit::Whole) {
+      return route.max_body_bytes;
+    }
+  }
+  return kMaxBodyBytes;
 }
 
 ApiResponse Api::dispatch(const ApiRequest& request) const {
@@ -316,6 +331,47 @@ ApiResponse Api::list_listings(const Call& call) const {
 ApiResponse Api::create_listing(const Call& call) const {
   const NewListing listing = parse_new_listing(call.json_body());
   return created(to_json(store_.create_listing(listing, clock_())));
+}
+
+ApiResponse Api::batch(const Call& call) const {
+  const ListingBatch batch = parse_batch(call.json_body());
+  Json results = Json::array();
+  for (const auto& item : apply_batch(store_, batch, clock_())) {
+    Json j = Json::object();
+    j["id"] = id_text(item.id);
+    j["status"] = item.status;
+    if (item.message) j["message"] = *item.message;
+    if (item.listing) j["listing"] = to_json(*item.listing);
+    results.push_back(std::move(j));
+  }
+  Json body = Json::object();
+  body["results"] = std::move(results);
+  return ok(std::move(body));
+}
+
+ApiResponse Api::import_listings(const Call& call) const {
+  const ListingImport import = parse_import(call.json_body());
+  if (!import.bad_rows.empty()) {
+    const std::size_t bad = import.bad_rows.size();
+    Json body = Json::object();
+    body["message"] = bad == 1 ? std::string("1 row is not a valid listing; nothing was imported")
+                               : std::to_string(bad) + " rows are not valid listings; nothing was imported";
+    Json& rows = body["rows"] = Json::array();
+    for (const auto& row : import.bad_rows) rows.push_back({{"row", row.row}, {"message", row.message}});
+    return {400, std::move(body), {}, {}};
+  }
+  const std::vector<Listing> listings = pw::import_listings(store_, import.listings, clock_());
+  // Written directly, as the listing list is: an import answers up to
+  // 10,000 listings.
+  ApiResponse response = created(Json());
+  response.text.reserve(listings.size() * 450 + 40);
+  response.text += "{\"created\":" + std::to_string(listings.size()) + ",\"listings\":[";
+  for (std::size_t i = 0; i < listings.size(); ++i) {
+    if (i > 0) response.text += ',';
+    append_json(response.text, listings[i]);
+  }
+  response.text += "]}";
+  return response;
 }
 
 ApiResponse Api::listing_by_reference(const Call& call) const {

@@ -3,6 +3,7 @@
 // body out. Routes are one table; handlers parse, call the store, serialise.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,11 @@
 #include "time_text.h"
 
 namespace pw {
+
+// The largest request body each operation reads: 1 MiB, and 16 MiB for an
+// import (10,000 realistic rows are about 3 MiB).
+inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxImportBodyBytes = 16 * 1024 * 1024;
 
 struct ApiRequest {
   std::string method;
@@ -38,12 +44,18 @@ class Api {
   // 500 says only "Internal error"; the cause goes to the log.
   ApiResponse handle(const ApiRequest& request) const;
 
+  // The largest body that the operation at `path` (below /api or /pwise, as
+  // sent) reads for `method`: kMaxBodyBytes unless its route says otherwise.
+  static std::size_t max_body_bytes(const std::string& method, const std::string& path);
+
   struct Call;
   using Handler = ApiResponse (Api::*)(const Call&) const;
 
  private:
   ApiResponse list_listings(const Call&) const;
   ApiResponse create_listing(const Call&) const;
+  ApiResponse batch(const Call&) const;
+  ApiResponse import_listings(const Call&) const;
   ApiResponse listing_by_reference(const Call&) const;
   ApiResponse get_listing(const Call&) const;
   ApiResponse update_listing(const Call&) const;
@@ -77,6 +89,7 @@ class Api {
     const char* path;
     std::vector<const char*> query_keys;
     Handler handler;
+    std::size_t max_body_bytes = kMaxBodyBytes;
   };
   static const std::vector<Route>& routes();
   ApiResponse dispatch(const ApiRequest& request) const;

@@ -63,8 +63,6 @@ std::string default_message(int status) {
       return "Not found";
     case 405:
       return "Method not allowed";
-    case 413:
-      return "The request body is larger than 1 MiB";
     case 414:
       return "The request address is too long";
     case 415:
@@ -72,6 +70,17 @@ std::string default_message(int status) {
     default:
       return status >= 500 ? "Internal error" : "Request failed";
   }
+}
+
+std::string too_large_message(std::size_t limit) {
+  return "The request body is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB";
+}
+
+// The limit for this request's operation; a path outside /api and /pwise
+// reads no body at all.
+std::size_t body_limit(const httplib::Request& req) {
+  const auto below = api_path(raw_path(req));
+  return below ? Api::max_body_bytes(req.method, *below) : kMaxBodyBytes;
 }
 
 // httplib 0.11 holds set_payload_max_length only against a Content-Length:
@@ -82,15 +91,16 @@ std::string default_message(int status) {
 // connection stays in step for its next request.
 enum class BodyRead { Complete, TooLarge, Failed };
 
-BodyRead read_body(const httplib::ContentReader& reader, httplib::Response& res, std::string& body) {
+BodyRead read_body(const httplib::ContentReader& reader, httplib::Response& res, std::size_t limit, std::string& body) {
   std::size_t received = 0;
   const bool complete = reader([&](const char* data, std::size_t size) {
     received += size;
-    if (received <= kMaxBodyBytes) body.append(data, size);
+    if (received <= limit) body.append(data, size);
     return true;
   });
-  // httplib answers 413 itself for a Content-Length over the limit.
-  if (received > kMaxBodyBytes || res.status == 413) return BodyRead::TooLarge;
+  // httplib answers 413 itself for a Content-Length over the largest limit
+  // of any operation (set_payload_max_length); this one may allow less.
+  if (received > limit || res.status == 413) return BodyRead::TooLarge;
   return complete ? BodyRead::Complete : BodyRead::Failed;
 }
 
@@ -237,7 +247,7 @@ struct HttpServer::Impl {
     server.new_task_queue = [threads = options.threads] {
       return new httplib::ThreadPool(static_cast<std::size_t>(threads));
     };
-    server.set_payload_max_length(kMaxBodyBytes);
+    server.set_payload_max_length(kMaxImportBodyBytes);
     server.set_read_timeout(options.read_timeout_seconds);
     server.set_keep_alive_max_count(10'000);
     server.set_tcp_nodelay(true);
@@ -245,9 +255,11 @@ struct HttpServer::Impl {
     server.set_post_routing_handler([this](const auto& req, auto& res) { after_routing(req, res); });
     // Failures that httplib answers itself (413, a malformed request line, ...)
     // get the same {"message": ...} body as every other error.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
+                                                                     httplib::Response& res) {
       if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-      res.set_content(message_body(default_message(res.status)), kJson);
+      const std::string message = res.status == 413 ? too_large_message(body_limit(req)) : default_message(res.status);
+      res.set_content(message_body(message), kJson);
       return httplib::Server::HandlerResponse::Handled;
     }));
     server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
@@ -265,9 +277,10 @@ struct HttpServer::Impl {
     const auto with_body = [this](const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& reader) {
       std::string body;
-      switch (read_body(reader, res, body)) {
+      const std::size_t limit = body_limit(req);
+      switch (read_body(reader, res, limit, body)) {
         case BodyRead::TooLarge:
-          reply(res, 413, default_message(413));
+          reply(res, 413, too_large_message(limit));
           return;
         case BodyRead::Failed:
           reply(res, 400, "The request body could not be read");

@@ -24,7 +24,6 @@ struct ServerOptions {
 };
 
 inline constexpr const char* kAppOrigin = "pwise://app";
-inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 
 class HttpServer {
  public:

@@ -12,7 +12,9 @@
 // every store applies the same rules.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,46 @@ constexpr ListingEventKind action_event(ListingAction action) {
       return ListingEventKind::Relisted;
   }
   return ListingEventKind::Updated;
+}
+
+// A sale is final, and so is its price.
+inline void check_price_change(const Listing& listing) {
+  if (listing.status == ListingStatus::Sold) throw conflict("The price of a sold listing cannot change");
+}
+
+// Batch actions. Publish, end and relist follow action_allowed() one listing
+// at a time; delete takes a listing in any status, and a price change any
+// listing but a sold one (check_price_change).
+constexpr std::optional<ListingAction> life_cycle_action(BatchAction action) {
+  switch (action) {
+    case BatchAction::Publish:
+      return ListingAction::Publish;
+    case BatchAction::End:
+      return ListingAction::End;
+    case BatchAction::Relist:
+      return ListingAction::Relist;
+    case BatchAction::Delete:
+    case BatchAction::Price:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The reason that a batch price change gives, as the single change's
+// optional reason: the history then tells a bulk change from a hand-made one.
+inline constexpr const char* kBatchPriceReason = "bulk change";
+
+// `price` changed by `percent` (-90 to 1000), rounded to whole cents, half a
+// cent up. The new price is taken in cents and first rounded to a millionth
+// of a cent, so that binary noise (1.15 * 50 = 57.499999999999993) does not
+// decide a half cent. Past 10^13 cents a double holds no cents to round.
+// 409 when the result is too large to hold.
+inline double price_after_percent(double price, double percent) {
+  const double cents = price * (100.0 + percent);
+  if (cents < 1e15) return std::round(std::round(cents * 1e6) / 1e6) / 100.0;
+  const double result = price / 100.0 * (100.0 + percent);
+  if (!std::isfinite(result)) throw conflict("The new price is too large");
+  return result;
 }
 
 // Inventory sync. With the switch on, the listings of one item share one

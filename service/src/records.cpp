@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -383,6 +384,70 @@ std::vector<Marketplace> parse_cross_list(const Json& body) {
     marketplaces.push_back(*parsed);
   }
   return marketplaces;
+}
+
+ListingBatch parse_batch(const Json& body) {
+  BodyReader reader(body, {"action", "ids", "price", "percent"}, {});
+  reader.require("action");
+  reader.require("ids");
+  ListingBatch batch;
+  batch.action = reader.code_of<BatchAction>("action");
+
+  const Json& ids = body.at("ids");
+  if (!ids.is_array()) throw bad_request("ids must be a list of listing ids");
+  if (ids.empty()) throw bad_request("ids must name at least one listing");
+  if (ids.size() > kMaxBatchIds) {
+    throw bad_request("ids must name at most " + std::to_string(kMaxBatchIds) + " listings");
+  }
+  batch.ids.reserve(ids.size());
+  for (const Json& item : ids) {
+    const auto id = item.is_string() ? parse_id(item.get_ref<const std::string&>()) : std::nullopt;
+    if (!id) throw bad_request("ids must hold only listing ids, such as \"42\"");
+    batch.ids.push_back(*id);
+  }
+  std::vector<std::int64_t> sorted = batch.ids;
+  std::sort(sorted.begin(), sorted.end());
+  if (auto twice = std::adjacent_find(sorted.begin(), sorted.end()); twice != sorted.end()) {
+    throw bad_request("ids names " + id_text(*twice) + " twice");
+  }
+
+  reader.optional("price", batch.price, [&](const char* n) { return reader.amount(n); });
+  if (reader.has("percent") && !reader.is_null("percent")) {
+    const Json& value = body.at("percent");
+    const double percent = value.is_number() ? value.get<double>() : std::nan("");
+    if (!(percent >= kMinBatchPercent && percent <= kMaxBatchPercent)) {
+      throw bad_request("percent must be a number from -90 to 1000");
+    }
+    batch.percent = percent;
+  }
+  if (batch.action == BatchAction::Price) {
+    if (!batch.price && !batch.percent) throw bad_request("A price change needs price or percent");
+    if (batch.price && batch.percent) throw bad_request("Give price or percent, not both");
+  } else if (batch.price || batch.percent) {
+    throw bad_request("price and percent belong only to the price action");
+  }
+  return batch;
+}
+
+ListingImport parse_import(const Json& body) {
+  BodyReader reader(body, {"listings"}, {});
+  reader.require("listings");
+  const Json& rows = body.at("listings");
+  if (!rows.is_array()) throw bad_request("listings must be a list of listings");
+  if (rows.empty()) throw bad_request("listings must hold at least one listing");
+  if (rows.size() > kMaxImportRows) {
+    throw bad_request("listings must hold at most " + std::to_string(kMaxImportRows) + " listings");
+  }
+  ListingImport import;
+  import.listings.reserve(rows.size());
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    try {
+      import.listings.push_back(parse_new_listing(rows[row]));
+    } catch (const RequestError& e) {
+      import.bad_rows.push_back({row, e.what()});
+    }
+  }
+  return import;
 }
 
 Json to_json(const Listing& l) {

@@ -31,6 +31,8 @@ enum class ListingEventKind {
   Relisted,
   CrossListed
 };
+// What one batch request does to each of its listings.
+enum class BatchAction { Publish, End, Relist, Delete, Price };
 
 // The wire codes of each enumeration, in their fixed order; maps and lists
 // that name every code (byStatus, byMarketplace, ...) follow this order.
@@ -63,6 +65,12 @@ struct Codes<ListingEventKind> {
   static constexpr std::string_view what = "event";
   static constexpr std::array<std::string_view, 9> all = {
       "CREATED", "UPDATED", "PRICE_CHANGED", "PUBLISHED", "SOLD", "ENDED", "ENDED_BY_SYNC", "RELISTED", "CROSS_LISTED"};
+};
+
+template <>
+struct Codes<BatchAction> {
+  static constexpr std::string_view what = "action";
+  static constexpr std::array<std::string_view, 5> all = {"publish", "end", "relist", "delete", "price"};
 };
 
 template <typename E>
@@ -216,6 +224,31 @@ struct Settings {
 // The longest description a listing keeps, in characters.
 inline constexpr std::size_t kMaxDescriptionCharacters = 5000;
 
+// One action on many listings. For Price, exactly one of `price` (the new
+// asking price) and `percent` (a change relative to each listing's price).
+struct ListingBatch {
+  BatchAction action = BatchAction::Publish;
+  std::vector<std::int64_t> ids;  // distinct, in the order given
+  std::optional<double> price;
+  std::optional<double> percent;
+};
+inline constexpr std::size_t kMaxBatchIds = 1000;
+inline constexpr double kMinBatchPercent = -90;
+inline constexpr double kMaxBatchPercent = 1000;
+
+// The rows of an import, each a body as for creating one listing. A bad row
+// does not stop the reading: every bad row is named, so that the user can
+// mend the whole file at once.
+struct ImportRowError {
+  std::size_t row = 0;  // 0-based, in the order of the request
+  std::string message;
+};
+struct ListingImport {
+  std::vector<NewListing> listings;      // every good row, in row order
+  std::vector<ImportRowError> bad_rows;  // empty when every row is good
+};
+inline constexpr std::size_t kMaxImportRows = 10'000;
+
 struct TemplateChanges {
   Change<std::string> name;
   Change<Marketplace> marketplace;
@@ -243,6 +276,12 @@ TemplateChanges parse_template_changes(const Json& body);
 Settings parse_settings(const Json& body);
 // {"marketplaces": [codes]}: at least one, none twice.
 std::vector<Marketplace> parse_cross_list(const Json& body);
+// {"action", "ids", "price"?, "percent"?}; see ListingBatch. Throws 400 for
+// anything malformed, so a batch either runs as asked or not at all.
+ListingBatch parse_batch(const Json& body);
+// {"listings": [bodies as for parse_new_listing]}, 1 to kMaxImportRows rows.
+// Throws 400 for a malformed envelope; bad rows are collected, not thrown.
+ListingImport parse_import(const Json& body);
 
 // Wire forms; optional members are left out when absent, never null.
 Json to_json(const Listing& listing);

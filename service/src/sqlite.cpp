@@ -151,4 +151,24 @@ void Transaction::commit() {
   open_ = false;
 }
 
+// Savepoints nest by name, the innermost first, so one name serves them all.
+// The statements are cached: a batch opens one savepoint per item.
+Savepoint::Savepoint(Connection& connection) : connection_(connection) { connection_.prepare("SAVEPOINT item").run(); }
+
+Savepoint::~Savepoint() {
+  if (!open_) return;
+  try {
+    connection_.prepare("ROLLBACK TO item").run();
+    connection_.prepare("RELEASE item").run();
+  } catch (...) {
+    // The whole transaction is gone already (see ~Transaction); its own
+    // rollback undoes the rest.
+  }
+}
+
+void Savepoint::release() {
+  connection_.prepare("RELEASE item").run();
+  open_ = false;
+}
+
 }  // namespace pw::sqlite

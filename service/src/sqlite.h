@@ -112,4 +112,19 @@ class Transaction {
   bool open_ = true;
 };
 
+// A savepoint inside an open transaction: unless released, its destructor
+// undoes what was written since it began and leaves the transaction open.
+class Savepoint {
+ public:
+  explicit Savepoint(Connection& connection);
+  ~Savepoint();
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  void release();
+
+ private:
+  Connection& connection_;
+  bool open_ = true;
+};
+
 }  // namespace pw::sqlite

@@ -158,7 +158,7 @@ std::vector<Listing> listings_of_item(Connection& db, const std::string& pwid) {
 // Keeps the first asking price as originalPrice and records the change in
 // the price history (the listing's own history is the caller's).
 void reprice(Connection& db, Listing& l, double price, const std::optional<std::string>& reason, Millis now) {
-  if (l.status == ListingStatus::Sold) throw conflict("The price of a sold listing cannot change");
+  check_price_change(l);
   if (!l.original_price) l.original_price = l.price;
   auto q = db.prepare(
       "INSERT INTO price_changes (listing, old_price, new_price, reason, changed_at) VALUES (?1, ?2, ?3, ?4, ?5)");
@@ -345,7 +345,7 @@ SqliteStore::~SqliteStore() = default;
 
 template <typename Work>
 auto SqliteStore::read(Work&& work) {
-  if (!has_readers_) {
+  if (!has_readers_ || batch_thread_.load() == std::this_thread::get_id()) {
     std::lock_guard lock(writer_mutex_);
     return work(*writer_);
   }
@@ -382,16 +382,35 @@ auto SqliteStore::write(Work&& work) {
 
 void SqliteStore::in_one_transaction(const std::function<void()>& work) {
   std::lock_guard lock(writer_mutex_);
-  sqlite::Transaction tx(*writer_);
-  ++batch_depth_;
-  try {
+  if (batch_depth_ > 0) {
     work();
-  } catch (...) {
-    --batch_depth_;
-    throw;
+    return;
   }
-  --batch_depth_;
+  sqlite::Transaction tx(*writer_);
+  struct Inside {
+    SqliteStore& store;
+    explicit Inside(SqliteStore& s) : store(s) {
+      ++store.batch_depth_;
+      store.batch_thread_ = std::this_thread::get_id();
+    }
+    ~Inside() {
+      store.batch_thread_ = std::thread::id();
+      --store.batch_depth_;
+    }
+  } inside(*this);
+  work();
   tx.commit();
+}
+
+void SqliteStore::in_savepoint(const std::function<void()>& work) {
+  std::lock_guard lock(writer_mutex_);
+  if (batch_depth_ == 0) {
+    in_one_transaction(work);
+    return;
+  }
+  sqlite::Savepoint savepoint(*writer_);
+  work();
+  savepoint.release();
 }
 
 std::string SqliteStore::integrity_check() {

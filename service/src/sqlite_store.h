@@ -3,11 +3,13 @@
 // read-only connections, so that the statistics never wait for a write.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sqlite.h"
@@ -25,6 +27,7 @@ class SqliteStore final : public Store {
 
   // The demo seed writes hundreds of thousands of rows with a single commit.
   void in_one_transaction(const std::function<void()>& work) override;
+  void in_savepoint(const std::function<void()>& work) override;
 
   // PRAGMA integrity_check: "ok" when the database is sound.
   std::string integrity_check();
@@ -66,6 +69,9 @@ class SqliteStore final : public Store {
   std::unique_ptr<sqlite::Connection> writer_;
   std::recursive_mutex writer_mutex_;
   int batch_depth_ = 0;  // guarded by writer_mutex_
+  // The thread inside in_one_transaction: its reads go to the writer, so
+  // that they see the transaction's own changes.
+  std::atomic<std::thread::id> batch_thread_{};
 
   std::vector<std::unique_ptr<sqlite::Connection>> idle_readers_;
   std::mutex readers_mutex_;

@@ -122,9 +122,13 @@ class Store {
   // fills only an empty store).
   virtual bool empty() = 0;
 
-  // Runs `work`, which calls this store's write methods, as one transaction:
-  // all of it is stored or none of it.
+  // Runs `work`, which calls this store's methods, as one transaction: all
+  // of it is stored or none of it. Reads inside it see its own writes.
   virtual void in_one_transaction(const std::function<void()>& work) = 0;
+  // Inside in_one_transaction: runs `work` so that, when it throws, what it
+  // wrote is undone and the transaction goes on without it (a batch applies
+  // each item on its own). Outside one, `work` gets a transaction of its own.
+  virtual void in_savepoint(const std::function<void()>& work) = 0;
 };
 
 }  // namespace pw

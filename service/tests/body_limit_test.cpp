@@ -1,5 +1,5 @@
-// The 1 MiB body limit holds however the body is framed: with a
-// Content-Length, in chunks, or in chunks that never end.
+// The 1 MiB body limit (16 MiB for an import) holds however the body is
+// framed: with a Content-Length, in chunks, or in chunks that never end.
 #include <cstdio>
 
 #include "support.h"
@@ -116,6 +116,62 @@ TEST(BodyLimit, HoldsOnEveryPathAndMethod) {
     EXPECT_EQ(replies[0].message(), "The request body is larger than 1 MiB");
   }
   EXPECT_EQ(service.get("/api/listings").body, before);
+}
+
+// An import of one listing, padded to exactly `size` bytes.
+std::string import_body(std::size_t size) {
+  std::string body = R"({"listings": [)" + listing_body(200) + "]}";
+  body.append(size - body.size(), ' ');
+  return body;
+}
+
+TEST(BodyLimit, OnlyAnImportTakesUpTo16MiB) {
+  constexpr std::size_t kImportLimit = kMaxImportBodyBytes;
+  const std::string small_limit = "The request body is larger than 1 MiB";
+  const std::string import_limit = "The request body is larger than 16 MiB";
+  const std::string length = "Content-Length: ";
+  const std::string chunks = "Transfer-Encoding: chunked\r\n";
+  const struct {
+    const char* what;
+    std::string path;
+    std::string framing;
+    std::string body;
+    int status;
+    std::string message;  // for a 413
+  } cases[] = {
+      {"import at 16 MiB", "/api/listings/import", length + std::to_string(kImportLimit) + "\r\n",
+       import_body(kImportLimit), 201, ""},
+      {"import at 16 MiB in chunks", "/pwise/listings/import", chunks, chunked(import_body(kImportLimit), 256 * 1024),
+       201, ""},
+      {"import of 2 MiB, its name encoded", "/api/listings/%69mport", chunks,
+       chunked(import_body(2 * kLimit), 64 * 1024), 201, ""},
+      {"import one byte over", "/api/listings/import", length + std::to_string(kImportLimit + 1) + "\r\n",
+       import_body(kImportLimit + 1), 413, import_limit},
+      {"import one byte over in chunks", "/api/listings/import", chunks,
+       chunked(import_body(kImportLimit + 1), 256 * 1024), 413, import_limit},
+      {"create at 2 MiB", "/api/listings", length + std::to_string(2 * kLimit) + "\r\n", listing_body(2 * kLimit), 413,
+       small_limit},
+      {"batch at 2 MiB", "/api/listings/batch", chunks, chunked(std::string(2 * kLimit, ' '), 64 * 1024), 413,
+       small_limit},
+      {"a path that is no operation at 2 MiB", "/api/listings/import/x", length + std::to_string(2 * kLimit) + "\r\n",
+       std::string(2 * kLimit, ' '), 413, small_limit},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Service service;
+    const std::string raw =
+        raw_exchange(service.port(), request_head(service, c.path, c.framing + "Connection: close\r\n") + c.body);
+    const std::vector<Reply> replies = parse_replies(raw);
+    ASSERT_EQ(replies.size(), 1u) << raw.substr(0, 300);
+    EXPECT_EQ(replies[0].status, c.status) << replies[0].body.substr(0, 300);
+    if (c.status == 413) {
+      EXPECT_EQ(replies[0].message(), c.message);
+      EXPECT_EQ(listing_count(service), 0u);
+    } else {
+      EXPECT_EQ(replies[0].json()["created"], 1);
+      EXPECT_EQ(listing_count(service), 1u);
+    }
+  }
 }
 
 // The refused body is read to its end, so the next request on the same

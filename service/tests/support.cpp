@@ -116,6 +116,15 @@ Json Service::listing_through(const std::vector<std::string>& actions, const Jso
   return listing;
 }
 
+std::string store_snapshot(Service& service) {
+  const Reply listings = service.get("/api/listings");
+  std::string snapshot = listings.body;
+  for (const auto& listing : listings.json()) {
+    snapshot += "\n" + service.get("/api/listings/" + listing["id"].get<std::string>() + "/history").body;
+  }
+  return snapshot;
+}
+
 std::string raw_exchange(int port, const std::string& request) {
   const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};

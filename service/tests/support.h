@@ -87,6 +87,10 @@ class Service {
   int port_ = 0;
 };
 
+// Every listing and its history as the service answers them: equal before
+// and after a request that must change nothing.
+std::string store_snapshot(Service& service);
+
 // Sends `request` as it is on a new connection and answers everything the
 // service writes back until it closes the connection.
 std::string raw_exchange(int port, const std::string& request);
