@@ -11,27 +11,11 @@ const samples = freshSampleListings();
 const run = (state: ListingsScreenState, ...actions: ListingsScreenAction[]) => actions.reduce(reduce, state);
 
 describe("loads", () => {
-  it("drops the answer of a load that a newer one superseded", () => {
-    const state = run(
-      initial,
-      { type: "loadStarted", load: 1 },
-      { type: "loadStarted", load: 2 },
-      { type: "loadEnded", load: 2, listings: [samples[0]] },
-      { type: "loadEnded", load: 1, listings: samples },
-    );
-    expect(state.listings).toEqual([samples[0]]);
-    expect(state.loading).toBe(false);
-  });
-
-  it("keeps loading while the newest load runs, even when an older one ends", () => {
-    const state = run(
-      initial,
-      { type: "loadStarted", load: 1 },
-      { type: "loadStarted", load: 2 },
-      { type: "loadEnded", load: 1, listings: samples },
-    );
-    expect(state.loading).toBe(true);
-    expect(state.listings).toEqual([]);
+  it("takes the list of a load and says whether it is the samples", () => {
+    const failed = run(initial, { type: "loaded", listings: samples, samples: true });
+    expect(failed).toMatchObject({ listings: samples, showingSamples: true });
+    const recovered = run(failed, { type: "loaded", listings: [samples[0]], samples: false });
+    expect(recovered).toMatchObject({ listings: [samples[0]], showingSamples: false });
   });
 });
 
@@ -60,7 +44,7 @@ describe("filters change state only when a value really changes", () => {
 });
 
 describe("listing actions", () => {
-  const loaded = { ...initial, listings: samples, loading: false };
+  const loaded = { ...initial, listings: samples };
 
   it("removes the deleted listing and replaces the sold one by the service's answer", () => {
     const sold = { ...samples[0], status: "SOLD" as const, soldPrice: 180 };

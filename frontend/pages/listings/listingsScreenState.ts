@@ -6,7 +6,6 @@ export type ListingsScreenState = {
   listings: readonly Listing[];
   /** Set while the listings are the built-in samples because the last load failed. */
   showingSamples: boolean;
-  loading: boolean;
   searchText: string;
   /** Empty for all marketplaces. */
   marketplace: Marketplace | "";
@@ -17,14 +16,11 @@ export type ListingsScreenState = {
   createDialogOpen: boolean;
   /** Bumped by Refresh; with the two filters it decides when a load runs. */
   refreshCount: number;
-  /** The newest load started. An older load's answer is dropped when it arrives. */
-  currentLoad: number;
 };
 
 export const initialListingsScreenState: ListingsScreenState = {
   listings: [],
   showingSamples: false,
-  loading: true,
   searchText: "",
   marketplace: "",
   status: "",
@@ -32,12 +28,10 @@ export const initialListingsScreenState: ListingsScreenState = {
   viewMode: "cards",
   createDialogOpen: false,
   refreshCount: 0,
-  currentLoad: 0,
 };
 
 export type ListingsScreenAction =
-  | { type: "loadStarted"; load: number }
-  | { type: "loadEnded"; load: number; listings: readonly Listing[]; samples?: boolean }
+  | { type: "loaded"; listings: readonly Listing[]; samples: boolean }
   | { type: "refresh" }
   | { type: "listingRemoved"; id: string }
   | { type: "listingReplaced"; id: string; listing: Listing }
@@ -53,12 +47,9 @@ export type ListingsScreenAction =
 
 export function listingsScreenReducer(state: ListingsScreenState, action: ListingsScreenAction): ListingsScreenState {
   switch (action.type) {
-    case "loadStarted":
-      return { ...state, loading: true, currentLoad: action.load };
-    case "loadEnded":
-      // A newer filter wins: a slow answer for an older one must not overwrite it.
-      if (action.load !== state.currentLoad) return state;
-      return { ...state, loading: false, listings: action.listings, showingSamples: action.samples === true };
+    // Only the newest load's answer arrives here: the shared load hook drops older ones.
+    case "loaded":
+      return { ...state, listings: action.listings, showingSamples: action.samples };
     case "refresh":
       return { ...state, refreshCount: state.refreshCount + 1 };
     case "listingRemoved": {

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, u
 import { useLocation, useNavigate } from "react-router";
 import { listingsApi, type ListingFilters } from "../../api/client";
 import type { Listing, ListingStatus, Marketplace } from "../../api/records";
+import { useServiceLoad } from "../../api/useServiceLoad";
 import { formatPrice } from "../../ui/format";
 import { useNotices } from "../../ui/Notice";
 import { crossListNoticeText, type LifecycleAction } from "./listingLifecycle";
@@ -68,9 +69,8 @@ export function useListingsScreen() {
   const location = useLocation();
   const navigate = useNavigate();
   const saved = (location.state as Record<string, unknown> | null)?.[LISTINGS_VIEW_KEY];
-  const [state, dispatch] = useReducer(listingsScreenReducer, saved, initialStateFrom);
-  const loadCounter = useRef(0);
-  const { marketplace, status, refreshCount } = state;
+  const [screenState, dispatch] = useReducer(listingsScreenReducer, saved, initialStateFrom);
+  const { marketplace, status, refreshCount } = screenState;
   const notices = useNotices();
   const rootRef = useRef<HTMLDivElement>(null);
 
@@ -78,19 +78,14 @@ export function useListingsScreen() {
   const [pricing, setPricing] = useState<Listing | null>(null);
   const [crossListing, setCrossListing] = useState<Listing | null>(null);
 
-  useEffect(() => {
-    const load = ++loadCounter.current;
-    dispatch({ type: "loadStarted", load });
-    fetchListings(marketplace, status).then(
-      (listings) => dispatch({ type: "loadEnded", load, listings }),
-      (error: unknown) => {
-        console.error("Failed to load listings:", error);
-        dispatch({ type: "loadEnded", load, listings: freshSampleListings(), samples: true });
-      },
-    );
-    // No clean-up: an answer that arrives after the screen was left goes to a
-    // reducer that no longer exists, and React drops it.
-  }, [marketplace, status, refreshCount]);
+  const { loading } = useServiceLoad({
+    inputs: [marketplace, status, refreshCount],
+    request: () => fetchListings(marketplace, status),
+    failureLog: "Failed to load listings:",
+    fallback: freshSampleListings,
+    onData: (listings, samples) => dispatch({ type: "loaded", listings, samples }),
+  });
+  const state = useMemo(() => ({ ...screenState, loading }), [screenState, loading]);
 
   // Back from a listing's details: once the list is drawn again, return to where the user was.
   const pendingScroll = useRef(
