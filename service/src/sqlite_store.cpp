@@ -329,6 +329,11 @@ SqliteStore::SqliteStore(const std::string& path, int readers) {
     // machine: sync the log on every commit.
     writer_->execute("PRAGMA synchronous = FULL");
   }
+  // Inside a transaction, a statement that can fail half-way (one with
+  // triggers or ON CONFLICT, as every listing write has) keeps a journal of
+  // its own; on disk, that was the most of the time of a large transaction
+  // such as an import. It holds one statement's pages only.
+  writer_->execute("PRAGMA temp_store = MEMORY");
   migrate(*writer_);
   if (!in_memory) {
     for (int i = 0; i < readers; ++i) {
