@@ -2,6 +2,7 @@ import { useEffect, useState, type ComponentProps } from "react";
 import { Eye } from "lucide-react";
 import { marketplaceColor, type Listing } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
+import { THEME_COLORS } from "../../ui/themeColors";
 import { formatCount, formatPrice } from "../../ui/format";
 import { TiltCard, TiltCardBody, TiltCardLayer, useMouseEnter } from "../../ui/TiltCard";
 import { ListingActionMenu } from "./ListingActionMenu";
@@ -80,7 +81,7 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold, onA
             size={100}
             duration={10}
             colorFrom={marketplaceColor(listing.marketplace)}
-            colorTo="#F1C40F"
+            colorTo={THEME_COLORS.pwYellow}
             className={active ? undefined : "hidden"}
           />
         )}
