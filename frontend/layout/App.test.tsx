@@ -20,7 +20,7 @@ vi.mock("../pages/listings/ListingsPage", () => ({ ListingsPage: screenStub("Lis
 vi.mock("../pages/templates/TemplatesPage", () => ({ TemplatesPage: screenStub("Templates") }));
 vi.mock("../pages/analytics/AnalyticsPage", () => ({ AnalyticsPage: screenStub("Analytics") }));
 // Only one test opens a listing's details: it holds that chunk back to see
-// what stands in for a screen meanwhile.
+// what stands in for a screen meanwhile, then lets it fail.
 const stall = vi.hoisted(() => ({ until: Promise.resolve() }));
 vi.mock("../pages/listing-details/ListingDetailsPage", async () => {
   await stall.until;
@@ -95,18 +95,21 @@ describe("routes", () => {
     expect(mounts.count.Listings).toBe(2);
   });
 
-  it("keeps the sidebar and shows the turning refresh icon while a screen's chunk is on its way", async () => {
-    let arrive = () => {};
-    const held = new Promise<void>((resolve) => (arrive = resolve));
-    stall.until = held;
+  it("keeps the sidebar and shows the turning refresh icon while a screen's chunk is on its way, and says so if it never comes", async () => {
+    let fail = () => {};
+    stall.until = new Promise<void>((_, reject) => (fail = () => reject(new Error("chunk gone"))));
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
     await start("/listings/7");
     const loading = await screen.findByRole("status", { name: "Loading" });
     expect(loading.querySelector("svg.animate-spin")).not.toBeNull();
     expect(loading.closest("main")).not.toBeNull();
     expect(within(desktop()).getAllByRole("link")).toHaveLength(5);
-    arrive();
-    expect(await screen.findByRole("heading", { name: "Listing details screen" })).toBeInTheDocument();
-    expect(screen.queryByRole("status", { name: "Loading" })).toBeNull();
+
+    await act(async () => fail());
+    expect(await screen.findByRole("alert")).toHaveTextContent("This screen could not be loaded.");
+    expect(screen.getByRole("button", { name: "Reload" })).toBeInTheDocument();
+    expect(within(desktop()).getAllByRole("link")).toHaveLength(5);
+    quiet.mockRestore();
   });
 
   it("does nothing on Logout", async () => {

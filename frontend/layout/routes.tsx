@@ -1,6 +1,6 @@
 import { RefreshCw } from "lucide-react";
-import { Suspense, use, useEffect, type ComponentType } from "react";
-import { Navigate, Route, Routes, matchPath } from "react-router";
+import { Component, Suspense, use, useEffect, type ComponentType, type ReactNode } from "react";
+import { Navigate, Route, Routes, matchPath, useLocation } from "react-router";
 import { DashboardPage } from "../pages/dashboard/DashboardPage";
 
 // Each screen but the Dashboard is a chunk of its own, fetched the first time
@@ -68,6 +68,37 @@ function ScreenLoading() {
   );
 }
 
+/**
+ * A screen whose chunk cannot be fetched (the browser build's files replaced
+ * by a newer build while the page was open) says so in place of the screen
+ * instead of leaving the window empty; a reload fetches the new build.
+ */
+class ScreenLoadFailure extends Component<{ path: string; children: ReactNode }, { failed: boolean; path: string }> {
+  state = { failed: false, path: this.props.path };
+  static getDerivedStateFromError() {
+    return { failed: true };
+  }
+  static getDerivedStateFromProps(props: { path: string }, state: { failed: boolean; path: string }) {
+    // Another route gets its own attempt.
+    return props.path === state.path ? null : { failed: false, path: props.path };
+  }
+  render() {
+    if (!this.state.failed) return this.props.children;
+    return (
+      <div className="flex min-h-screen flex-col items-center justify-center gap-4 p-6" role="alert">
+        <p className="text-text-secondary">This screen could not be loaded.</p>
+        <button
+          type="button"
+          className="rounded-lg bg-pw-yellow px-4 py-2 text-sm font-medium text-pw-black hover:bg-pw-yellow-hover"
+          onClick={() => window.location.reload()}
+        >
+          Reload
+        </button>
+      </div>
+    );
+  }
+}
+
 /** Fetches a screen's chunk as soon as a link to it is pointed at or focused. */
 function usePreloadOnIntent() {
   useEffect(() => {
@@ -88,15 +119,18 @@ function usePreloadOnIntent() {
 
 export function AppRoutes() {
   usePreloadOnIntent();
+  const { pathname } = useLocation();
   return (
-    <Suspense fallback={<ScreenLoading />}>
-      <Routes>
-        {LAZY_SCREENS.map(({ path, Screen }) => (
-          <Route key={path} path={path} element={<Screen />} />
-        ))}
-        {/* Replace, so Back never returns to a path that has no screen. */}
-        <Route path="*" element={<Navigate to="/" replace />} />
-      </Routes>
-    </Suspense>
+    <ScreenLoadFailure path={pathname}>
+      <Suspense fallback={<ScreenLoading />}>
+        <Routes>
+          {LAZY_SCREENS.map(({ path, Screen }) => (
+            <Route key={path} path={path} element={<Screen />} />
+          ))}
+          {/* Replace, so Back never returns to a path that has no screen. */}
+          <Route path="*" element={<Navigate to="/" replace />} />
+        </Routes>
+      </Suspense>
+    </ScreenLoadFailure>
   );
 }
