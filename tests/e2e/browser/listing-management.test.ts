@@ -53,6 +53,8 @@ async function loaded(page: Page) {
 }
 
 async function tiles(page: Page): Promise<Record<string, number>> {
+  // The screen arrives as a chunk of its own, after the page's load event.
+  await expect(page.locator("[data-slot=count-tile]").first()).toBeVisible();
   await loaded(page);
   const figures: Record<string, number> = {};
   for (const tile of await page.locator("[data-slot=count-tile]").all()) {
