@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { Modal } from "../ui/Modal";
 import {
@@ -81,6 +81,9 @@ export function KeyboardShortcuts() {
   const navigate = useNavigate();
   const { pathname } = useLocation();
   const [sheetOpen, setSheetOpen] = useState(false);
+  // Read when a command arrives, which may be before the effects of the last navigation have run.
+  const currentPath = useRef(pathname);
+  currentPath.current = pathname;
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -113,12 +116,12 @@ export function KeyboardShortcuts() {
         if (screen) navigate(screen.path);
         else if (command === "show-shortcuts") setSheetOpen(true);
         else if (command === "focus-search") focusSearch();
-        else if (command === "new-listing" && pathname !== "/listings") {
+        else if (command === "new-listing" && currentPath.current !== "/listings") {
           requestNewListingLater();
           navigate("/listings");
         }
       }),
-    [navigate, pathname],
+    [navigate],
   );
 
   return <ShortcutSheet isOpen={sheetOpen} onClose={() => setSheetOpen(false)} />;
