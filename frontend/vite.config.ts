@@ -43,5 +43,8 @@ export default defineConfig({
     include: ["**/*.test.{ts,tsx}"],
     setupFiles: ["./test-setup.ts"],
     css: false,
+    // Screen tests render whole pages in jsdom; on a loaded two-core machine
+    // a few of them need more than the default five seconds.
+    testTimeout: 15_000,
   },
 });
