@@ -98,13 +98,17 @@ export function useListingsScreen() {
     const scroller = scrollerOf(rootRef.current);
     if (!scroller) return;
     // The windowed list reaches its full height over the next frames (the
-    // table learns its scroller after the first paint): keep placing it until
-    // the place can be reached, for about a second at most.
+    // table learns its scroller after the first paint, later still on a busy
+    // machine): keep placing it until the place can be reached, for three
+    // seconds at most, and stop as soon as the user scrolls it elsewhere.
     let frame = 0;
-    let tries = 0;
+    const started = performance.now();
+    let placedAt: number | null = null;
     const place = () => {
+      if (placedAt !== null && Math.abs(scroller.scrollTop - placedAt) > 1) return;
       scroller.scrollTop = target;
-      if (Math.abs(scroller.scrollTop - target) > 1 && ++tries < 60) frame = requestAnimationFrame(place);
+      placedAt = scroller.scrollTop;
+      if (Math.abs(placedAt - target) > 1 && performance.now() - started < 3000) frame = requestAnimationFrame(place);
     };
     place();
     return () => cancelAnimationFrame(frame);

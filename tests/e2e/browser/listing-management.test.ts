@@ -89,6 +89,9 @@ async function menuEntries(page: Page, title: string): Promise<string[]> {
 }
 
 async function choose(page: Page, title: string | Locator, entry: string) {
+  // A menu closed a moment ago keeps its element while it fades out; wait for
+  // it to go, so that the entry found is the one of the menu opened here.
+  await expect(page.getByRole("menu")).toHaveCount(0);
   await (typeof title === "string" ? card(page, title) : title).getByRole("button", { name: "Listing actions" }).click();
   await page.getByRole("menu").getByRole("menuitem", { name: entry }).click();
 }
@@ -238,36 +241,48 @@ test.describe("a listing's details", () => {
     /** Opens the details of a row wholly in view, so that the click scrolls nothing. */
     const openRowInView = async () => {
       const height = page.viewportSize()!.height;
-      for (const candidate of await rows.all()) {
-        const box = await candidate.boundingBox();
-        if (!box || box.y < 300 || box.y + box.height > height - 100) continue;
-        const title = (await candidate.locator("td:first-child p:first-child").textContent())!;
-        await candidate.getByRole("button", { name: "Listing actions" }).click();
-        await page.getByRole("menu").getByRole("menuitem", { name: "View Details" }).click();
-        await expect(page).toHaveURL(/\/listings\/[^/]+$/);
-        await expect(page.getByRole("heading", { level: 1, name: title })).toBeVisible();
-        return;
-      }
-      throw new Error("no row wholly in view");
+      // The windowed table draws the rows of a new scroll position a frame or two later.
+      let chosen: Locator | undefined;
+      await expect(async () => {
+        chosen = undefined;
+        for (const candidate of await rows.all()) {
+          const box = await candidate.boundingBox();
+          if (!box || box.y < 300 || box.y + box.height > height - 100) continue;
+          chosen = candidate;
+          break;
+        }
+        expect(chosen, "a row wholly in view").toBeDefined();
+      }).toPass({ timeout: 5_000 });
+      const title = (await chosen!.locator("td:first-child p:first-child").textContent())!;
+      await chosen!.getByRole("button", { name: "Listing actions" }).click();
+      // Where the user is when leaving: rows that the search dropped a moment
+      // ago may still be giving their place back, so this can be less than
+      // where the test scrolled to.
+      const leftAt = await scrollTop();
+      expect(leftAt).toBeGreaterThan(500);
+      await page.getByRole("menu").getByRole("menuitem", { name: "View Details" }).click();
+      await expect(page).toHaveURL(/\/listings\/[^/]+$/);
+      await expect(page.getByRole("heading", { level: 1, name: title })).toBeVisible();
+      return leftAt;
     };
 
-    await openRowInView();
+    let leftAt = await openRowInView();
     await page.getByRole("button", { name: "Back to Listings" }).click();
     await expect(page).toHaveURL(/\/listings$/);
     await loaded(page);
     await expect(search(page)).toHaveValue("e");
     await expect(page.getByRole("combobox", { name: "Status" })).toHaveValue("ACTIVE");
     await expect(page.getByRole("columnheader", { name: "Actions" })).toBeVisible();
-    await expect.poll(scrollTop).toBe(900);
+    await expect.poll(scrollTop).toBe(leftAt);
 
     // The browser's own Back does the same, from another place in the list.
     await main(page).evaluate((element) => element.scrollTo({ top: 1500, behavior: "instant" }));
     await expect.poll(scrollTop).toBe(1500);
-    await openRowInView();
+    leftAt = await openRowInView();
     await page.goBack();
     await loaded(page);
     await expect(search(page)).toHaveValue("e");
-    await expect.poll(scrollTop).toBe(1500);
+    await expect.poll(scrollTop).toBe(leftAt);
   });
 });
 
@@ -379,8 +394,7 @@ test.describe("cross-listing and inventory sync", () => {
     // Publish the copies from the list.
     for (const marketplace of ["Mercari", "Facebook"]) {
       const copy = onMarketplace(page, marketplace);
-      await copy.getByRole("button", { name: "Listing actions" }).click();
-      await page.getByRole("menu").getByRole("menuitem", { name: "Publish" }).click();
+      await choose(page, copy, "Publish");
       await expect(copy.locator("[data-slot=status-badge]")).toHaveText("Active");
     }
 
