@@ -53,6 +53,9 @@ Service::~Service() {
 Reply Service::request(const std::string& method, const std::string& path, const std::string& body,
                        const Headers& headers) {
   httplib::Client client("127.0.0.1", port_);
+  // The largest requests (a 10,000-row import) take several seconds under the
+  // sanitizers; the library's 5 s default would fail them, not the service.
+  client.set_read_timeout(60, 0);
   httplib::Request req;
   req.method = method;
   req.path = path;
