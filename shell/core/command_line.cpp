@@ -23,6 +23,9 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments, bool
       line.options.ready_probe = LaunchOptions::ReadyProbe::painted_print;
     } else if (test_build && argument == "--ready-probe=painted-exit") {
       line.options.ready_probe = LaunchOptions::ReadyProbe::painted_exit;
+    } else if (constexpr std::string_view answers = "--file-dialog-answers=";
+               test_build && argument.starts_with(answers) && argument.size() > answers.size()) {
+      line.options.file_dialog_answers = std::string(argument.substr(answers.size()));
     } else {
       // Nothing is opened from the command line: a file or an address given
       // here would otherwise be dropped without a word.
@@ -60,7 +63,10 @@ std::string usage_text(const Identity& identity, std::string_view service_origin
         "  --ready-probe=exit    exit at that moment\n"
         "  --ready-probe=painted-print, --ready-probe=painted-exit\n"
         "                        the same once the Dashboard's figures are painted\n"
-        "                        (exit status 3 when they are the sample data)\n";
+        "                        (exit status 3 when they are the sample data)\n"
+        "  --file-dialog-answers=FILE\n"
+        "                        answer each save or open dialog with the path written\n"
+        "                        in FILE (an empty file cancels), instead of showing it\n";
   }
   return text;
 }

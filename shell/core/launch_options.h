@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace parcelwise {
 
 // How a test build was asked to start. A release build takes only --help and
@@ -13,6 +15,9 @@ struct LaunchOptions {
   // (used by the start-up benchmark). The "painted" forms wait further, until
   // the Dashboard's figures are on screen, and print or exit then.
   enum class ReadyProbe { none, print, exit, painted_print, painted_exit } ready_probe = ReadyProbe::none;
+  // A file that answers the save and open dialogs instead of the user, who
+  // is absent in an automated run (test builds only; empty: real dialogs).
+  std::string file_dialog_answers;
 };
 
 LaunchOptions& launch_options();

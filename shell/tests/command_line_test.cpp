@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentsCase{{"--help", "--version"}, false, Action::help},
                       ArgumentsCase{{"--automation"}, false, Action::refuse},
                       ArgumentsCase{{"--ready-probe=print"}, false, Action::refuse},
+                      ArgumentsCase{{"--file-dialog-answers=/tmp/answers"}, false, Action::refuse},
+                      ArgumentsCase{{"--file-dialog-answers="}, true, Action::refuse},
                       ArgumentsCase{{"listings.csv"}, false, Action::refuse},
                       ArgumentsCase{{"--help", "--bogus"}, false, Action::refuse},
                       ArgumentsCase{{"--version="}, false, Action::refuse},
@@ -63,6 +65,9 @@ TEST(Arguments, TestSwitchesReachTheLaunchOptions) {
             LaunchOptions::ReadyProbe::painted_print);
   EXPECT_EQ(parse_command_line(std::vector<std::string_view>{"--ready-probe=painted-exit"}, false).action,
             CommandLine::Action::refuse);
+  EXPECT_EQ(parse_command_line(std::vector<std::string_view>{"--file-dialog-answers=/tmp/a b"}, true)
+                .options.file_dialog_answers,
+            "/tmp/a b");
 }
 
 TEST(Usage, SaysWhatStartsTheServiceOnlyWhenItCanBeStarted) {
