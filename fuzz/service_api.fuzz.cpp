@@ -112,6 +112,8 @@ void check_ids(const ApiRequest& request, const ApiResponse& response) {
   const std::string_view collection = path.substr(1, second - 1);
   if (collection != "listings" && collection != "templates") return;
   const std::string_view rest = path.substr(second + 1);
+  // The two routes of many listings at once, matched as written.
+  if (collection == "listings" && (rest == "batch" || rest == "import")) return;
   const std::string id = decoded(rest.substr(0, rest.find('/')));
   if (id == "by-listing-id" || id == "marketplace") return;
   const auto parsed = parse_id(id);

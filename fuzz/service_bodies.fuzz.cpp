@@ -1,9 +1,11 @@
 // The service's request bodies: any JSON text in, a parsed record or a 400
 // that says why out. Records that parse serialise and parse back to the same.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "errors.h"
 #include "fuzz_check.h"
@@ -94,7 +96,52 @@ void check_template(const NewTemplate& t) {
                 "a parsed template serialises and parses back to the same record");
 }
 
-enum class Body { NewListing, ListingChanges, Sale, Price, NewTemplate, TemplateChanges, Settings, CrossList, Count };
+// New kinds go last, so that the kind byte of every stored input keeps its meaning.
+enum class Body {
+  NewListing,
+  ListingChanges,
+  Sale,
+  Price,
+  NewTemplate,
+  TemplateChanges,
+  Settings,
+  CrossList,
+  Batch,
+  Import,
+  Count
+};
+
+// A batch that parses is one the store can run as asked: at most the limit
+// of distinct ids, and a price or percent only for (and always for) a price change.
+void check_batch(const ListingBatch& batch) {
+  PW_FUZZ_CHECK(!batch.ids.empty() && batch.ids.size() <= kMaxBatchIds, "a batch names 1 to 1,000 listings");
+  std::vector<std::int64_t> sorted = batch.ids;
+  std::sort(sorted.begin(), sorted.end());
+  PW_FUZZ_CHECK(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(), "no id twice");
+  for (const auto id : batch.ids) PW_FUZZ_CHECK(id > 0, "ids are record ids");
+  if (batch.action == BatchAction::Price) {
+    PW_FUZZ_CHECK(batch.price.has_value() != batch.percent.has_value(), "a price change has price or percent");
+  } else {
+    PW_FUZZ_CHECK(!batch.price && !batch.percent, "only a price change carries an amount");
+  }
+  if (batch.price) PW_FUZZ_CHECK(finite_amount(*batch.price), "a batch price is an amount");
+  if (batch.percent) {
+    PW_FUZZ_CHECK(*batch.percent >= kMinBatchPercent && *batch.percent <= kMaxBatchPercent, "percent in range");
+  }
+}
+
+// Every row is accounted for once, as a listing or as a named bad row, in order.
+void check_import(const Json& body, const ListingImport& import) {
+  const std::size_t rows = body.at("listings").size();
+  PW_FUZZ_CHECK(rows >= 1 && rows <= kMaxImportRows, "an import holds 1 to 10,000 rows");
+  PW_FUZZ_CHECK(import.listings.size() + import.bad_rows.size() == rows, "every row is a listing or a bad row");
+  for (std::size_t i = 0; i < import.bad_rows.size(); ++i) {
+    PW_FUZZ_CHECK(import.bad_rows[i].row < rows, "a bad row is a row of the request");
+    PW_FUZZ_CHECK(!import.bad_rows[i].message.empty(), "a bad row says why");
+    if (i > 0) PW_FUZZ_CHECK(import.bad_rows[i - 1].row < import.bad_rows[i].row, "bad rows in order, once");
+  }
+  for (const auto& listing : import.listings) check_listing(listing);
+}
 
 void parse(Body kind, const Json& body) {
   switch (kind) {
@@ -134,6 +181,12 @@ void parse(Body kind, const Json& body) {
       }
       break;
     }
+    case Body::Batch:
+      check_batch(parse_batch(body));
+      break;
+    case Body::Import:
+      check_import(body, parse_import(body));
+      break;
     case Body::Count:
       break;
   }
