@@ -19,6 +19,9 @@ export type BulkActionBarProps = {
   /** The action ended: what was refused stays ticked, the rest is unticked. */
   onFinished: (refusedIds: string[]) => void;
   onClear: () => void;
+  /** Every visible listing, of which some are ticked; absent once all are. */
+  visibleCount?: number;
+  onSelectAll?: () => void;
   notify: (text: string, tone?: "success" | "error" | "info") => void;
 };
 
@@ -90,7 +93,7 @@ function ChangePriceForm({ count, onSubmit, onCancel }: { count: number; onSubmi
 }
 
 /** The bar over the list while listings are ticked: the count, the actions that apply, progress and refusals. */
-export function BulkActionBar({ selected, onStep, onFinished, onClear, notify }: BulkActionBarProps) {
+export function BulkActionBar({ selected, onStep, onFinished, onClear, visibleCount, onSelectAll, notify }: BulkActionBarProps) {
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const [refused, setRefused] = useState<Refused[]>([]);
   const [pricing, setPricing] = useState(false);
@@ -128,6 +131,7 @@ export function BulkActionBar({ selected, onStep, onFinished, onClear, notify }:
   };
 
   const shown = count > 0 || busy || refused.length > 0;
+  const canSelectAll = onSelectAll !== undefined && count > 0 && visibleCount !== undefined && visibleCount > count;
 
   return (
     <>
@@ -171,10 +175,16 @@ export function BulkActionBar({ selected, onStep, onFinished, onClear, notify }:
                   </Button>
                 </>
               )}
+              {/* The card view has no header box: this is its way to take every visible listing. */}
+              {canSelectAll && (
+                <Button size="sm" variant="ghost" className="ml-auto" disabled={busy} onClick={onSelectAll}>
+                  Select All {visibleCount!.toLocaleString("en-US")}
+                </Button>
+              )}
               <Button
                 size="sm"
                 variant="ghost"
-                className="ml-auto"
+                className={canSelectAll ? undefined : "ml-auto"}
                 disabled={busy}
                 onClick={() => {
                   setRefused([]);

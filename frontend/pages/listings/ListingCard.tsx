@@ -2,6 +2,7 @@ import { useEffect, useState, type ComponentProps } from "react";
 import { Eye } from "lucide-react";
 import { marketplaceColor, type Listing } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
+import { cn } from "../../ui/cn";
 import { THEME_COLORS } from "../../ui/themeColors";
 import { formatCount, formatPrice } from "../../ui/format";
 import { TiltCard, TiltCardBody, TiltCardLayer, useMouseEnter } from "../../ui/TiltCard";
@@ -21,12 +22,25 @@ export type ListingItemProps = {
   onAction?: (action: LifecycleAction) => void;
 };
 
+export type ListingCardProps = ListingItemProps & {
+  /** With a selection: the card's box, ticked or not; `range` when Shift was held. */
+  selected?: boolean;
+  onSelect?: (range: boolean) => void;
+  /** Some listing is ticked: every card shows its box, not only the one under the pointer. */
+  selecting?: boolean;
+};
+
 /** How long the layers take to settle back after the pointer leaves (the tilt's transition). */
 const SETTLE_MS = 200;
 const FLAT = "[transform-style:flat] [&>*]:[transform-style:flat]";
 const BODY =
-  "relative flex w-full items-start gap-4 rounded-xl border border-border bg-bg-card p-4 transition-all hover:border-border-hover";
+  "group relative flex w-full items-start gap-4 rounded-xl border border-border bg-bg-card p-4 transition-all hover:border-border-hover";
 const BODY_FLAT = `${BODY} ${FLAT}`;
+const BODY_SELECTED = "border-pw-yellow/60 bg-pw-yellow/5 hover:border-pw-yellow/80";
+// At rest the box stays out of the card's look; the pointer, the keyboard's
+// focus or a selection already begun brings it out.
+const BOX =
+  "absolute left-2 top-2 z-10 size-4 cursor-pointer accent-pw-yellow opacity-0 transition-opacity group-hover:opacity-100 focus-visible:opacity-100";
 // Elements that never change are made once: React then skips them when a
 // search refills the card.
 const VIEWS_ICON = <Eye className="size-4" aria-hidden="true" />;
@@ -61,12 +75,22 @@ function useLifted(): boolean {
  * then draws each card as one surface instead of a stack of 3D planes: with
  * a screen full of cards that is what keeps a search keystroke within a frame.
  */
-function ListingCardBody(props: Omit<ComponentProps<typeof TiltCardBody>, "className">) {
+function ListingCardBody({ selected, ...props }: Omit<ComponentProps<typeof TiltCardBody>, "className"> & { selected: boolean }) {
   const lifted = useLifted();
-  return <TiltCardBody className={lifted ? BODY : BODY_FLAT} {...props} />;
+  return <TiltCardBody className={cn(lifted ? BODY : BODY_FLAT, selected && BODY_SELECTED)} {...props} />;
 }
 
-export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold, onAction }: ListingItemProps) {
+export function ListingCard({
+  listing,
+  onView,
+  onEdit,
+  onDelete,
+  onMarkSold,
+  onAction,
+  selected = false,
+  onSelect,
+  selecting = false,
+}: ListingCardProps) {
   const active = listing.status === "ACTIVE";
   // A search refills the cards in place, and mounting a beam measures the
   // page's layout: once a card has had a beam, it keeps it and only hides it
@@ -75,7 +99,16 @@ export function ListingCard({ listing, onView, onEdit, onDelete, onMarkSold, onA
   if (active && !beamMounted) setBeamMounted(true);
   return (
     <TiltCard containerClassName="py-2" className="w-full">
-      <ListingCardBody data-slot="listing-card">
+      <ListingCardBody data-slot="listing-card" data-selected={selected || undefined} selected={selected}>
+        {onSelect && (
+          <input
+            type="checkbox"
+            aria-label={`Select ${listingTitle(listing)}`}
+            className={cn(BOX, (selecting || selected) && "opacity-100")}
+            checked={selected}
+            onChange={(event) => onSelect((event.nativeEvent as MouseEvent).shiftKey === true)}
+          />
+        )}
         {beamMounted && (
           <BorderBeam
             size={100}

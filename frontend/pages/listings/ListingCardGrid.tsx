@@ -1,20 +1,46 @@
-import { memo, useRef } from "react";
+import { memo, useMemo, useRef } from "react";
 import type { Listing } from "../../api/records";
 import { useBoundActions } from "./boundActions";
 import { ListingCard } from "./ListingCard";
 import type { ListingActions } from "./useListingsScreen";
+import type { ListingSelection } from "./useListingSelection";
 import { useCardColumns, useWindowedList } from "./useWindowedList";
 
 /** A card with its padding and gap, before the first measurement. */
 const ESTIMATED_ROW_HEIGHT = 130;
 
-const GridCard = memo(function GridCard({ listing, actions }: { listing: Listing; actions: ListingActions }) {
-  return <ListingCard listing={listing} {...useBoundActions(listing, actions)} />;
+type GridCardProps = {
+  listing: Listing;
+  actions: ListingActions;
+  selected?: boolean;
+  selecting?: boolean;
+  onToggle?: (id: string, range: boolean) => void;
+};
+
+const GridCard = memo(function GridCard({ listing, actions, selected, selecting, onToggle }: GridCardProps) {
+  const bound = useBoundActions(listing, actions);
+  const id = listing.id;
+  const onSelect = useMemo(() => (onToggle ? (range: boolean) => onToggle(id, range) : undefined), [onToggle, id]);
+  return <ListingCard listing={listing} {...bound} selected={selected} selecting={selecting} onSelect={onSelect} />;
 });
 
-/** One card per visible listing, in rows of one, two or three; only the rows near the view are drawn. */
-export function ListingCardGrid({ listings, actions }: { listings: readonly Listing[]; actions: ListingActions }) {
+/**
+ * One card per visible listing, in rows of one, two or three; only the rows
+ * near the view are drawn. With a selection, each card has the table's box:
+ * the same ticked listings, the same Shift ranges over the visible order.
+ */
+export function ListingCardGrid({
+  listings,
+  actions,
+  selection,
+}: {
+  listings: readonly Listing[];
+  actions: ListingActions;
+  selection?: ListingSelection;
+}) {
   const columns = useCardColumns();
+  const ticked = selection?.selection.ids;
+  const selecting = ticked !== undefined && ticked.size > 0;
   const gridRef = useRef<HTMLDivElement>(null);
   const { virtualizer, scrollMargin } = useWindowedList({
     count: Math.ceil(listings.length / columns),
@@ -43,7 +69,14 @@ export function ListingCardGrid({ listings, actions }: { listings: readonly List
               building new ones. A menu closes when its card takes another
               listing, so an open menu never passes to a different listing. */}
           {listings.slice(row.index * columns, (row.index + 1) * columns).map((listing, column) => (
-            <GridCard key={column} listing={listing} actions={actions} />
+            <GridCard
+              key={column}
+              listing={listing}
+              actions={actions}
+              selected={ticked?.has(listing.id)}
+              selecting={selecting}
+              onToggle={selection?.toggle}
+            />
           ))}
         </div>
       ))}

@@ -1,6 +1,5 @@
 import { memo, useRef, useState } from "react";
 import { Download, Plus, RefreshCw, Tag, Upload } from "lucide-react";
-import { isDesktopShell } from "../../api/client";
 import { Button } from "../../ui/Button";
 import { NoticeStack } from "../../ui/Notice";
 import { SampleDataNotice } from "../../ui/SampleDataNotice";
@@ -103,7 +102,7 @@ export function ListingsPage() {
   let body;
   if (state.loading) body = <Loading />;
   else if (visibleListings.length === 0) body = <NoListings />;
-  else if (state.viewMode === "cards") body = <ListingCardGrid listings={visibleListings} actions={actions} />;
+  else if (state.viewMode === "cards") body = <ListingCardGrid listings={visibleListings} actions={actions} selection={selection} />;
   else body = <ListingTable listings={visibleListings} actions={actions} selection={selection} />;
 
   return (
@@ -112,7 +111,7 @@ export function ListingsPage() {
         showingSamples={state.showingSamples}
         onNewListing={screen.openCreateDialog}
         onImport={openImport}
-        onExport={isDesktopShell ? undefined : exportListings}
+        onExport={exportListings}
       />
 
       <ListingsToolbar
@@ -142,6 +141,8 @@ export function ListingsPage() {
         onStep={(step) => screen.applyChanges(step.updated, step.deletedIds)}
         onFinished={selection.replace}
         onClear={selection.clear}
+        visibleCount={visibleListings.length}
+        onSelectAll={selection.allSelected ? undefined : selection.toggleAll}
         notify={notices.show}
       />
 

@@ -117,6 +117,54 @@ describe("selecting listings in the table", () => {
   });
 });
 
+describe("selecting listings in the card view", () => {
+  async function showCards() {
+    const user = await showTable();
+    await user.click(screen.getByRole("button", { name: "Cards" }));
+    return user;
+  }
+  const shown = (item: HTMLElement) => item.classList.contains("opacity-100");
+
+  it("ticks a Shift range of cards, which the table then shows ticked too", async () => {
+    fakeService();
+    const user = await showCards();
+    // At rest no card shows its box; once one is ticked, all do.
+    expect(shown(box("Desk chair"))).toBe(false);
+    await user.click(box("Desk lamp"));
+    expect(shown(box("Desk chair"))).toBe(true);
+    await user.keyboard("{Shift>}");
+    await user.click(box("Desk fan"));
+    await user.keyboard("{/Shift}");
+    expect(screen.getByRole("region", { name: "Selected listings" })).toHaveTextContent("3 selected");
+    expect(document.querySelectorAll("[data-slot=listing-card][data-selected]")).toHaveLength(3);
+
+    await user.click(screen.getByRole("button", { name: "Table" }));
+    expect([box("Desk lamp"), box("Desk chair"), box("Desk fan")].every((item) => (item as HTMLInputElement).checked)).toBe(true);
+    expect(box("Kettle")).not.toBeChecked();
+    await user.click(box("Desk chair"));
+    await user.click(screen.getByRole("button", { name: "Cards" }));
+    expect(box("Desk chair")).not.toBeChecked();
+    expect(box("Desk fan")).toBeChecked();
+  });
+
+  it("selects every visible card from the bar and ends them; the refused card stays ticked", async () => {
+    const calls = fakeService();
+    const user = await showCards();
+    await user.type(screen.getByRole("textbox", { name: "Search listings" }), "desk");
+    await user.click(box("Desk lamp"));
+    const bar = screen.getByRole("region", { name: "Selected listings" });
+    await user.click(within(bar).getByRole("button", { name: "Select All 3" }));
+    expect(within(bar).getByText("3 selected")).toBeInTheDocument();
+    expect(within(bar).queryByRole("button", { name: /^Select All/ })).toBeNull();
+
+    await user.click(within(bar).getByRole("button", { name: "End" }));
+    await waitFor(() => expect(within(bar).getByText("1 selected")).toBeInTheDocument());
+    expect(calls.filter((call) => call.method === "POST").map((call) => call.body)).toEqual([{ action: "end", ids: ["1", "2", "3"] }]);
+    expect(box("Desk fan")).toBeChecked();
+    expect(box("Desk lamp")).not.toBeChecked();
+  });
+});
+
 describe("the table from the keyboard", () => {
   it("moves the focus row with the arrows, ticks it with Space and opens it with Enter", async () => {
     fakeService();
