@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "core/launch_options.h"
@@ -101,6 +102,17 @@ void add_ready_probe(WebKitUserContentManager* content) {
                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, painted);
   webkit_user_script_unref(painted);
+}
+
+std::optional<std::string> answer_file_dialog(std::string_view question) {
+  const std::string& answers = launch_options().file_dialog_answers;
+  if (answers.empty()) return std::nullopt;
+  std::string path;
+  if (std::ifstream in(answers); in) std::getline(in, path);
+  std::remove(answers.c_str());
+  std::ofstream(answers + ".asked") << question << '\n';
+  std::fputs(("file dialog \"" + std::string(question) + "\" answered with \"" + path + "\"\n").c_str(), stderr);
+  return path;
 }
 
 }  // namespace parcelwise::platform

@@ -3,6 +3,9 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/app_description.h"
 
@@ -18,5 +21,13 @@ void enable_automation(WebKitWebContext* context, const Identity& identity,
 // own scripts have run) when --ready-probe was given; used by the start-up
 // benchmark.
 void add_ready_probe(WebKitUserContentManager* content);
+
+// Test builds launched with --file-dialog-answers=FILE: the answer a save or
+// open dialog gets instead of being shown, as nobody is there to answer it.
+// FILE's first line is the chosen path; an empty or missing FILE cancels.
+// Each answer serves once (FILE is removed), and the question ("save NAME",
+// "open") is written to FILE.asked for the test to read. Otherwise nullopt:
+// the dialog is shown.
+std::optional<std::string> answer_file_dialog(std::string_view question);
 
 }  // namespace parcelwise::platform

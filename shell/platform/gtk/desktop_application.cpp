@@ -55,6 +55,21 @@ void on_edit(void* context) {
   if (auto& window = state_of(context).main_window) window->run_editing_command(editing_command);
 }
 
+// The page's own commands, the ones its keys give too (frontend/shortcuts).
+template <const char* page_command>
+void on_page_command(void* context) {
+  if (auto& window = state_of(context).main_window) window->run_page_command(page_command);
+}
+
+constexpr char go_dashboard[] = "go-dashboard";
+constexpr char go_listings[] = "go-listings";
+constexpr char go_templates[] = "go-templates";
+constexpr char go_analytics[] = "go-analytics";
+constexpr char go_settings[] = "go-settings";
+constexpr char new_listing[] = "new-listing";
+constexpr char focus_search[] = "focus-search";
+constexpr char show_shortcuts[] = "show-shortcuts";
+
 constexpr char undo[] = WEBKIT_EDITING_COMMAND_UNDO;
 constexpr char redo[] = WEBKIT_EDITING_COMMAND_REDO;
 constexpr char cut[] = WEBKIT_EDITING_COMMAND_CUT;
@@ -92,7 +107,10 @@ void hide_app(void* context) {
 void quit_app(void* context) { g_application_quit(G_APPLICATION(state_of(context).application.get())); }
 
 // The menu bar of a desktop app, as far as it means anything on Linux: no
-// Services menu and no Hide Others, which Linux desktops do not offer.
+// Services menu and no Hide Others, which Linux desktops do not offer. The Go
+// menu holds the page's keyboard commands with the page's own keys; the page
+// sees every key first (MainWindow), so these accelerators act only when the
+// page left the key alone, and never twice.
 constexpr std::array menu_entries{
     MenuEntry{"{product}", 0, "about", "About {product}", nullptr, &show_about},
     MenuEntry{"{product}", 1, "hide", "Hide {product}", "<Primary>h", &hide_app},
@@ -106,6 +124,15 @@ constexpr std::array menu_entries{
     MenuEntry{"Edit", 1, "select-all", "Select All", "<Primary>a", &on_edit<select_all>},
     MenuEntry{"View", 0, "toggle-fullscreen", "Toggle Full Screen", "F11",
               &on_window<&MainWindow::toggle_fullscreen>},
+    MenuEntry{"Go", 0, "go-dashboard", "Dashboard", "<Primary>1", &on_page_command<go_dashboard>},
+    MenuEntry{"Go", 0, "go-listings", "Listings", "<Primary>2", &on_page_command<go_listings>},
+    MenuEntry{"Go", 0, "go-templates", "Templates", "<Primary>3", &on_page_command<go_templates>},
+    MenuEntry{"Go", 0, "go-analytics", "Analytics", "<Primary>4", &on_page_command<go_analytics>},
+    MenuEntry{"Go", 0, "go-settings", "Settings", "<Primary>5", &on_page_command<go_settings>},
+    MenuEntry{"Go", 1, "new-listing", "New Listing", "<Primary>n", &on_page_command<new_listing>},
+    MenuEntry{"Go", 1, "find", "Find", "<Primary>f", &on_page_command<focus_search>},
+    MenuEntry{"Go", 2, "show-shortcuts", "Keyboard Shortcuts", "<Primary>question",
+              &on_page_command<show_shortcuts>},
     MenuEntry{"Window", 0, "minimize", "Minimize", "<Primary>m", &on_window<&MainWindow::minimize>},
     MenuEntry{"Window", 0, "zoom", "Zoom", nullptr, &on_window<&MainWindow::toggle_maximized>},
     MenuEntry{"Window", 1, "close-window", "Close Window", "<Primary>w",

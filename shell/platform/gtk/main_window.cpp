@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include <string>
+
 #include "gobject_ptr.h"
 #include "web_view.h"
 
@@ -111,6 +113,17 @@ void MainWindow::minimize() { gtk_window_iconify(window_); }
 
 void MainWindow::run_editing_command(const char* command) {
   webkit_web_view_execute_editing_command(view_, command);
+}
+
+void MainWindow::run_page_command(const char* command) {
+  // The page ignores its command keys while one of its dialogs is open (a
+  // half-typed listing must not be navigated away from); the menu keeps to
+  // that. A page that is not the app's (none loaded yet) has no commands.
+  const std::string script =
+      "(() => { const run = window.parcelwiseCommand;"
+      " if (typeof run !== 'function' || document.querySelector(\"[aria-modal='true']\")) return false;"
+      " return run('" + std::string(command) + "'); })()";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean MainWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {

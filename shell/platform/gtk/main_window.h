@@ -27,6 +27,8 @@ class MainWindow {
   void toggle_maximized();
   void minimize();
   void run_editing_command(const char* command);
+  // One of the page's keyboard commands ("go-listings"), as its keys give it.
+  void run_page_command(const char* command);
 
  private:
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer);

@@ -7,7 +7,10 @@
 #include "app_scheme.h"
 #include "automation.h"
 #include "core/build_settings.h"
+#include "core/download_policy.h"
 #include "developer_log.h"
+#include "downloads.h"
+#include "file_dialogs.h"
 #include "gobject_ptr.h"
 #include "script_dialogs.h"
 
@@ -23,6 +26,7 @@ constexpr const char* marker_script =
 struct ViewState {
   const AppDescription* description;
   NavigationPolicy policy;
+  std::string app_origin;
   std::function<void()> on_close;
 };
 
@@ -62,6 +66,10 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
       const char* uri = request_uri(decision);
       if (state->policy.may_navigate(uri)) {
         webkit_policy_decision_use(decision);
+      } else if (is_made_by_app_page(uri, state->app_origin)) {
+        // A file the page made (its CSV export) is saved, never shown: the
+        // download policy decides whether it may be.
+        webkit_policy_decision_download(decision);
       } else {
         log_line(LogLevel::info, std::string("Refused navigation to ") + uri);
         webkit_policy_decision_ignore(decision);
@@ -94,8 +102,9 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
   return show_script_dialog(view, dialog, state->description->identity.product_name.c_str());
 }
 
-// The page has nothing to download, and a file saved behind the user's back
-// is worse than none: the download entries go from the context menu.
+// The page's only download is its own export (downloads.cpp), and a file
+// saved behind the user's back is worse than none: the context menu's
+// download entries, which would fetch anything under the pointer, go.
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                          gpointer) {
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
@@ -116,10 +125,12 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
   return FALSE;
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  WebKitURIRequest* request = webkit_download_get_request(download);
-  log_line(LogLevel::info, std::string("Refused download of ") + webkit_uri_request_get_uri(request));
-  webkit_download_cancel(download);
+// The page's <input type=file> (the CSV import) opens the desktop's own
+// open dialog rather than WebKit's built-in one.
+gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  choose_files_to_open(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, request);
+  return TRUE;
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -134,7 +145,7 @@ void prepare_web_context(WebKitWebContext* context, const AppDescription& descri
   // Pages run in WebKit's sandbox; it must be set before the first page loads.
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   register_app_scheme(context, description);
-  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
+  handle_downloads(context, description);
 }
 
 NavigationPolicy navigation_policy_for(const AppDescription& description) {
@@ -175,7 +186,8 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const AppDescription& 
       "user-content-manager", content.get(), "is-controlled-by-automation",
       controlled_by_automation ? TRUE : FALSE, nullptr));
 
-  auto* state = new ViewState{&description, navigation_policy_for(description), std::move(on_close_request)};
+  auto* state = new ViewState{&description, navigation_policy_for(description),
+                              description.origin.scheme + "://" + description.origin.host, std::move(on_close_request)};
   g_object_set_data_full(G_OBJECT(view), "parcelwise-view-state", state,
                          [](gpointer data) { delete static_cast<ViewState*>(data); });
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
@@ -183,6 +195,7 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const AppDescription& 
   g_signal_connect(view, "close", G_CALLBACK(on_close), state);
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), state);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), state);
+  g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), state);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
   return view;
 }

@@ -10,7 +10,7 @@
 namespace parcelwise::platform {
 
 // The web context every view of the app shares: the app's scheme, the
-// sandbox, no downloads.
+// sandbox, and no download but the page's own export.
 void prepare_web_context(WebKitWebContext* context, const AppDescription& description);
 
 // The origins the main window may show: the app's own, and the dev server's

@@ -1,0 +1,100 @@
+#include "file_dialogs.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "automation.h"
+#include "gobject_ptr.h"
+
+namespace parcelwise::platform {
+namespace {
+
+using Done = std::function<void(std::optional<std::string>)>;
+
+// A GtkFileChooserNative lives until its answer: the handler holds the only
+// reference and drops it there.
+void show(GtkFileChooserNative* dialog, std::function<void(GtkFileChooser*, bool accepted)> answered) {
+  auto* handler = new std::function<void(GtkFileChooser*, bool)>(std::move(answered));
+  g_signal_connect_data(
+      dialog, "response",
+      G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
+        (*static_cast<std::function<void(GtkFileChooser*, bool)>*>(data))(GTK_FILE_CHOOSER(native),
+                                                                         response == GTK_RESPONSE_ACCEPT);
+        g_object_unref(native);
+      }),
+      handler, [](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkFileChooser*, bool)>*>(data); },
+      GConnectFlags{});
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void add_filter(GtkFileChooser* chooser, const char* name, const char* pattern) {
+  GtkFileFilter* filter = gtk_file_filter_new();
+  gtk_file_filter_set_name(filter, name);
+  gtk_file_filter_add_pattern(filter, pattern);
+  gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
+}
+
+}  // namespace
+
+void ask_where_to_save(GtkWindow* parent, const std::string& name, Done done) {
+  if (auto answer = answer_file_dialog("save " + name)) {
+    done(answer->empty() ? std::nullopt : std::optional<std::string>(std::move(*answer)));
+    return;
+  }
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new("Save", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_current_name(chooser, name.c_str());
+  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) {
+    gtk_file_chooser_set_current_folder(chooser, documents);
+  }
+  add_filter(chooser, "CSV files", "*.[Cc][Ss][Vv]");
+  show(dialog, [done = std::move(done)](GtkFileChooser* answered, bool accepted) {
+    g_autofree char* path = accepted ? gtk_file_chooser_get_filename(answered) : nullptr;
+    done(path ? std::optional<std::string>(path) : std::nullopt);
+  });
+}
+
+void choose_files_to_open(GtkWindow* parent, WebKitFileChooserRequest* request) {
+  const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
+  if (auto answer = answer_file_dialog("open")) {
+    if (answer->empty()) {
+      webkit_file_chooser_request_cancel(request);
+    } else {
+      const char* files[] = {answer->c_str(), nullptr};
+      webkit_file_chooser_request_select_files(request, files);
+    }
+    return;
+  }
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new("Open", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, multiple);
+  // The page's accept="" list, as WebKit turned it into a filter; "All files"
+  // beside it, as a CSV may well be named .txt.
+  if (GtkFileFilter* accepted = webkit_file_chooser_request_get_mime_types_filter(request)) {
+    gtk_file_chooser_add_filter(chooser, accepted);
+    add_filter(chooser, "All files", "*");
+  }
+  // WebKit waits for the answer as long as the request lives.
+  auto shared = std::make_shared<GObjectPtr<WebKitFileChooserRequest>>(
+      WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request)));
+  show(dialog, [shared](GtkFileChooser* answered, bool accepted) {
+    WebKitFileChooserRequest* pending = shared->get();
+    GSList* chosen = accepted ? gtk_file_chooser_get_filenames(answered) : nullptr;
+    if (!chosen) {
+      webkit_file_chooser_request_cancel(pending);
+      return;
+    }
+    std::vector<const char*> files;
+    for (GSList* file = chosen; file; file = file->next) files.push_back(static_cast<const char*>(file->data));
+    files.push_back(nullptr);
+    webkit_file_chooser_request_select_files(pending, files.data());
+    g_slist_free_full(chosen, g_free);
+  });
+}
+
+}  // namespace parcelwise::platform
