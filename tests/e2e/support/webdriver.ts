@@ -70,12 +70,6 @@ export type ShellSession = {
   executeAsync<T = unknown>(body: string, ...args: unknown[]): Promise<T>;
   /** Waits until `body` returns a truthy value in the page, and returns it. */
   waitFor<T = unknown>(body: string, timeoutMs?: number): Promise<T>;
-  /**
-   * Presses keys as the user would: each string of `chords` is held down in
-   * order and let go in reverse ("\uE009" is Control), e.g. ["\uE009", "2"]
-   * for Ctrl+2. The keys reach the window, not the page alone.
-   */
-  pressKeys(...chords: string[][]): Promise<void>;
   alertText(): Promise<string>;
   /** Waits until the page shows a dialog (alert, confirm, prompt) and returns its message. */
   waitForAlert(timeoutMs?: number): Promise<string>;
@@ -222,13 +216,6 @@ export async function startShell(options: StartShellOptions = {}): Promise<Shell
         if (Date.now() > deadline) throw new Error(`timed out waiting for: ${body}`);
         await new Promise((resolve) => setTimeout(resolve, 50));
       }
-    },
-    async pressKeys(...chords) {
-      const actions = chords.flatMap((chord) => [
-        ...chord.map((value) => ({ type: "keyDown", value })),
-        ...[...chord].reverse().map((value) => ({ type: "keyUp", value })),
-      ]);
-      await call("POST", "/actions", { actions: [{ type: "key", id: "keyboard", actions }] });
     },
     alertText: () => call("GET", "/alert/text"),
     async waitForAlert(timeoutMs = 10_000) {
