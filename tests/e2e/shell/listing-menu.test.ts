@@ -5,7 +5,7 @@ import type { Element } from "../support/webdriver";
 
 // The listing menu near the bottom of the shell's 1280 x 800 window: every
 // entry within reach, for the last row of cards and of the table, and Delete
-// answered through the shell's own dialog.
+// answered through WebKit's in-view dialog, as WebDriver drives it.
 
 const live = useShellAgainstService();
 let serial = 0;

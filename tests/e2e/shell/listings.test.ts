@@ -2,7 +2,9 @@ import { expect, test } from "@playwright/test";
 import { useShellAgainstService } from "../support/shellAgainstService";
 import type { Element } from "../support/webdriver";
 
-// The listing actions' questions, answered through the real shell's dialogs.
+// The listing actions' questions in the test build, where WebDriver answers them
+// through WebKit's in-view dialogs; the native dialogs that the released
+// program shows are answered with the keyboard in tests/release.
 
 type Listing = { id: string; pwid: string; title: string };
 
@@ -60,7 +62,7 @@ async function choose(entry: string) {
   await live.shell.click(item);
 }
 
-test("deleting a listing asks first in the shell's dialog", async () => {
+test("deleting a listing asks first (WebKit's dialog under automation)", async () => {
   const listing = await createListing(false);
   await showOnly(listing);
 
@@ -78,7 +80,7 @@ test("deleting a listing asks first in the shell's dialog", async () => {
   expect((await serviceCall(`/listings/${listing.id}`)).status).toBe(404);
 });
 
-test("marking a listing sold takes the price typed into the shell's prompt", async () => {
+test("marking a listing sold takes the price typed into the prompt (WebKit's dialog under automation)", async () => {
   const listing = await createListing(true);
   await showOnly(listing);
 

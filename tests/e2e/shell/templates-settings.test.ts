@@ -2,7 +2,8 @@ import { expect, test } from "@playwright/test";
 import { useShellAgainstService } from "../support/shellAgainstService";
 import type { Element } from "../support/webdriver";
 
-// The page's confirmation dialogs, answered through the real shell's dialogs.
+// The page's confirmation dialogs in the test build, answered through WebKit's
+// in-view dialogs (WebDriver's); tests/release answers the native ones.
 
 const live = useShellAgainstService();
 
@@ -33,7 +34,7 @@ const buttonIn = (scope: string, label: string) =>
 const cardCount = (id: string) =>
   live.shell.execute<number>("return document.querySelectorAll(`[data-template-id='${arguments[0]}']`).length;", id);
 
-test("deleting a template asks first in the shell's dialog", async () => {
+test("deleting a template asks first (WebKit's dialog under automation)", async () => {
   const id = await createTemplate("Shell dialog check");
   await live.shell.navigate("/templates");
   await live.shell.waitFor(`return !!document.querySelector("[data-template-id='${id}']");`);
