@@ -1,7 +1,8 @@
 import { RefreshCw } from "lucide-react";
-import { Component, Suspense, use, useEffect, type ComponentType, type ReactNode } from "react";
+import { Suspense, use, useEffect, type ComponentType } from "react";
 import { Navigate, Route, Routes, matchPath, useLocation } from "react-router";
 import { DashboardPage } from "../pages/dashboard/DashboardPage";
+import { ScreenErrorBoundary, ScreenLoadError } from "../ui/ScreenErrorBoundary";
 
 // Each screen but the Dashboard is a chunk of its own, fetched the first time
 // its route is shown (or its link is pointed at), so that start-up parses only
@@ -28,8 +29,10 @@ function loadScreen(path: string) {
   let pending = loading.get(path);
   if (!pending) {
     const screen = SCREENS.find((entry) => entry.path === path)!;
-    pending = screen.load();
-    pending.catch(() => loading.delete(path));
+    pending = screen.load().catch((cause: unknown) => {
+      loading.delete(path);
+      throw new ScreenLoadError(cause);
+    });
     loading.set(path, pending);
   }
   return pending;
@@ -68,37 +71,6 @@ function ScreenLoading() {
   );
 }
 
-/**
- * A screen whose chunk cannot be fetched (the browser build's files replaced
- * by a newer build while the page was open) says so in place of the screen
- * instead of leaving the window empty; a reload fetches the new build.
- */
-class ScreenLoadFailure extends Component<{ path: string; children: ReactNode }, { failed: boolean; path: string }> {
-  state = { failed: false, path: this.props.path };
-  static getDerivedStateFromError() {
-    return { failed: true };
-  }
-  static getDerivedStateFromProps(props: { path: string }, state: { failed: boolean; path: string }) {
-    // Another route gets its own attempt.
-    return props.path === state.path ? null : { failed: false, path: props.path };
-  }
-  render() {
-    if (!this.state.failed) return this.props.children;
-    return (
-      <div className="flex min-h-screen flex-col items-center justify-center gap-4 p-6" role="alert">
-        <p className="text-text-secondary">This screen could not be loaded.</p>
-        <button
-          type="button"
-          className="rounded-lg bg-pw-yellow px-4 py-2 text-sm font-medium text-pw-black hover:bg-pw-yellow-hover"
-          onClick={() => window.location.reload()}
-        >
-          Reload
-        </button>
-      </div>
-    );
-  }
-}
-
 /** Fetches a screen's chunk as soon as a link to it is pointed at or focused. */
 function usePreloadOnIntent() {
   useEffect(() => {
@@ -121,7 +93,7 @@ export function AppRoutes() {
   usePreloadOnIntent();
   const { pathname } = useLocation();
   return (
-    <ScreenLoadFailure path={pathname}>
+    <ScreenErrorBoundary resetKey={pathname}>
       <Suspense fallback={<ScreenLoading />}>
         <Routes>
           {LAZY_SCREENS.map(({ path, Screen }) => (
@@ -131,6 +103,6 @@ export function AppRoutes() {
           <Route path="*" element={<Navigate to="/" replace />} />
         </Routes>
       </Suspense>
-    </ScreenLoadFailure>
+    </ScreenErrorBoundary>
   );
 }

@@ -174,6 +174,10 @@ function Centered({ title, text, children }: { title: string; text: string; chil
   );
 }
 
+function isListingRecord(value: unknown): value is Listing {
+  return typeof value === "object" && value !== null && !Array.isArray(value) && typeof (value as Listing).id === "string";
+}
+
 /** One listing with everything a seller cares about, at /listings/:id. */
 export function ListingDetailsPage() {
   const { id } = useParams();
@@ -215,7 +219,16 @@ export function ListingDetailsPage() {
     let current = true;
     setLoad({ state: "loading" });
     listingsApi.getById(id).then(
-      (listing) => current && setLoad({ state: "loaded", listing }),
+      (listing: unknown) => {
+        if (!current) return;
+        // An answer that is no listing at all would show as an empty one whose
+        // history and other marketplaces never come.
+        if (isListingRecord(listing)) setLoad({ state: "loaded", listing });
+        else {
+          console.error("Failed to load listing:", new Error("The answer is not a listing"));
+          setLoad({ state: "failed", message: "The listing service sent an answer this screen cannot read." });
+        }
+      },
       (error: unknown) => {
         if (!current) return;
         if (error instanceof ApiError && error.status === 404) setLoad({ state: "missing" });
