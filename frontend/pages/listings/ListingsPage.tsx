@@ -162,8 +162,7 @@ export function ListingsPage() {
         onClose={() => setImportOpen(false)}
         onImported={(listings) => {
           setImportOpen(false);
-          screen.refresh();
-          notices.show(`Imported ${listings.length.toLocaleString("en-US")} listings as drafts`);
+          dialogs.imported(listings);
         }}
       />
       <NoticeStack notices={notices.notices} onDismiss={notices.dismiss} />

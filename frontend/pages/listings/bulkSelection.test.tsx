@@ -165,6 +165,34 @@ describe("selecting listings in the card view", () => {
   });
 });
 
+describe("importing from the Listings screen", () => {
+  it("shows the imported listings above the others without fetching the whole list again", async () => {
+    const calls: Call[] = [];
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (url: string, init?: RequestInit) => {
+        calls.push({ method: init?.method ?? "GET", path: url.replace(/^\/api/, "") });
+        if ((init?.method ?? "GET") === "GET") return json(HELD);
+        const { listings } = JSON.parse(init!.body as string) as { listings: Listing[] };
+        return json({ created: listings.length, listings: listings.map((listing, i) => ({ ...listing, id: `n${i}`, status: "DRAFT" })) }, 201);
+      }),
+    );
+    const user = await showTable();
+    await user.click(screen.getByRole("button", { name: "Import CSV" }));
+    const file = new File(["title,pwid,marketplace,condition,price\nFirst row,P1,EBAY,NEW,5\nSecond row,P2,EBAY,NEW,6\n"], "two.csv");
+    await user.upload(screen.getByLabelText("CSV file"), file);
+    await screen.findByText("2 rows; no problems found", undefined, { timeout: 5000 });
+    await user.click(screen.getByRole("button", { name: "Import 2 Listings" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(await screen.findByText("Imported 2 listings as drafts.")).toBeInTheDocument();
+    // New listings go above those already held (the table keeps the place in view, so the first may sit above it).
+    const titles = [...document.querySelectorAll("tbody tr td:first-child p:first-child")].map((cell) => cell.textContent);
+    expect(titles).toContain("First row");
+    expect(titles.indexOf("First row")).toBeLessThan(titles.indexOf("Desk lamp"));
+    expect(calls.filter((call) => call.method === "GET")).toHaveLength(1);
+  });
+});
+
 describe("the table from the keyboard", () => {
   it("moves the focus row with the arrows, ticks it with Space and opens it with Enter", async () => {
     fakeService();

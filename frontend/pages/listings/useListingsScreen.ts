@@ -186,6 +186,14 @@ export function useListingsScreen() {
     },
     [addListings],
   );
+  // The import's answer holds every new listing: they join the list as they
+  // are, instead of the whole list being fetched and parsed again. The
+  // answer is in file order; the list shows the newest first, as a reload would.
+  const imported = useCallback(
+    (listings: readonly Listing[]) =>
+      addListings([...listings].reverse(), `Imported ${listings.length.toLocaleString("en-US")} listings as drafts`),
+    [addListings],
+  );
   const savedListing = useCallback(
     (listing: Listing) => {
       setEditing(null);
@@ -250,6 +258,7 @@ export function useListingsScreen() {
     notices,
     dialogs: {
       created,
+      imported,
       editing,
       closeEdit,
       saved: savedListing,

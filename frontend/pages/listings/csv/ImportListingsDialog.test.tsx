@@ -33,7 +33,7 @@ async function openWith(text: string) {
   const onImported = vi.fn();
   render(<ImportListingsDialog isOpen onClose={() => {}} onImported={onImported} />);
   await user.upload(screen.getByLabelText("CSV file"), csv(text));
-  await screen.findByRole("table", { name: "Import preview" });
+  await screen.findByRole("table", { name: "Import preview" }, { timeout: 5000 });
   return { user, onImported };
 }
 

@@ -1,10 +1,19 @@
-import { useMemo, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { ApiError, listingsApi } from "../../../api/client";
 import type { Listing } from "../../../api/records";
 import { Button } from "../../../ui/Button";
 import { Label } from "../../../ui/Label";
 import { Modal } from "../../../ui/Modal";
-import { IMPORT_MEMBERS, guessColumns, parseCsv, rowToListing, type ImportMember, type ParsedCsv } from "./listingCsv";
+import {
+  IMPORT_MEMBERS,
+  checkRows,
+  guessColumns,
+  parseCsv,
+  type CheckedRows,
+  type ImportMember,
+  type ImportRow,
+  type ParsedCsv,
+} from "./listingCsv";
 
 const PREVIEW_ROWS = 200;
 
@@ -20,6 +29,21 @@ function serviceRowErrors(error: unknown): RowErrors {
     errors.set(entry.row, [...(errors.get(entry.row) ?? []), String(entry.message ?? "Refused")]);
   }
   return errors;
+}
+
+type PreviewRow = ImportRow & { index: number };
+
+/** The rows the preview shows: those with problems first, each group in file order. */
+function previewRows(rows: readonly ImportRow[], serviceErrors: RowErrors): PreviewRow[] {
+  const troubled: PreviewRow[] = [];
+  const fine: PreviewRow[] = [];
+  for (let index = 0; index < rows.length && troubled.length < PREVIEW_ROWS; index++) {
+    const refused = serviceErrors.get(index);
+    const problems = refused ? [...rows[index].problems, ...refused] : rows[index].problems;
+    if (problems.length > 0) troubled.push({ listing: rows[index].listing, problems, index });
+    else if (fine.length < PREVIEW_ROWS) fine.push({ ...rows[index], index });
+  }
+  return [...troubled, ...fine].slice(0, PREVIEW_ROWS);
 }
 
 /**
@@ -41,13 +65,33 @@ export function ImportListingsDialog({
   const [failure, setFailure] = useState<string | null>(null);
   const [serviceErrors, setServiceErrors] = useState<RowErrors>(new Map());
   const [sending, setSending] = useState(false);
+  const [checked, setChecked] = useState<CheckedRows | null>(null);
+  const [checking, setChecking] = useState<number | null>(null);
 
-  const checked = useMemo(() => (file ? file.rows.map((row) => rowToListing(row, mapping)) : []), [file, mapping]);
-  const problemRows = checked.reduce((count, row, index) => count + (row.problems.length > 0 || serviceErrors.has(index) ? 1 : 0), 0);
+  // Checked anew whenever the columns are mapped anew; an older run stops.
+  useEffect(() => {
+    setChecked(null);
+    if (!file) return;
+    const stop = new AbortController();
+    setChecking(0);
+    void checkRows(file.rows, mapping, setChecking, stop.signal).then((result) => {
+      if (!result) return;
+      setChecked(result);
+      setChecking(null);
+    });
+    return () => stop.abort();
+  }, [file, mapping]);
+
+  const shownRows = useMemo(() => (checked ? previewRows(checked.rows, serviceErrors) : []), [checked, serviceErrors]);
+  let problemRows = checked?.problemRows ?? 0;
+  for (const index of serviceErrors.keys()) {
+    if (checked && checked.rows[index]?.problems.length === 0) problemRows++;
+  }
 
   const close = () => {
     setFile(null);
     setMapping([]);
+    setChecking(null);
     setFailure(null);
     setServiceErrors(new Map());
     onClose();
@@ -73,10 +117,11 @@ export function ImportListingsDialog({
   };
 
   const send = async () => {
+    if (!checked) return;
     setSending(true);
     setFailure(null);
     try {
-      const answer = await listingsApi.importListings(checked.map((row) => row.listing));
+      const answer = await listingsApi.importListings(checked.rows.map((row) => row.listing));
       onImported(Array.isArray(answer.listings) ? answer.listings : []);
       close();
     } catch (error) {
@@ -93,11 +138,6 @@ export function ImportListingsDialog({
     }
   };
 
-  const shownRows = checked
-    .map((row, index) => ({ ...row, index, problems: [...row.problems, ...(serviceErrors.get(index) ?? [])] }))
-    .sort((a, b) => Number(b.problems.length > 0) - Number(a.problems.length > 0))
-    .slice(0, PREVIEW_ROWS);
-
   return (
     <Modal isOpen={isOpen} onClose={close} title="Import Listings" className="max-w-4xl">
       <div className="flex flex-col gap-4">
@@ -113,6 +153,11 @@ export function ImportListingsDialog({
             onChange={(event) => void choose(event.target.files?.[0])}
           />
           {reading !== null && <p className="mt-2 text-sm text-text-muted">Reading… {reading.toLocaleString("en-US")} rows</p>}
+          {file && checking !== null && (
+            <p className="mt-2 text-sm text-text-muted">
+              Checking… {checking.toLocaleString("en-US")} of {file.rows.length.toLocaleString("en-US")} rows
+            </p>
+          )}
         </div>
 
         {file && (
@@ -143,34 +188,38 @@ export function ImportListingsDialog({
               ))}
             </fieldset>
 
-            <p className="text-sm text-text-secondary" aria-live="polite">
-              {file.rows.length.toLocaleString("en-US")} rows;{" "}
-              {problemRows === 0 ? "no problems found" : `${problemRows.toLocaleString("en-US")} with problems (listed first)`}
-            </p>
-            <div className="max-h-72 overflow-auto rounded-lg border border-border">
-              <table className="w-full text-left text-sm" aria-label="Import preview">
-                <thead className="bg-bg-tertiary text-text-secondary">
-                  <tr>
-                    <th className="px-3 py-2">Row</th>
-                    <th className="px-3 py-2">Title</th>
-                    <th className="px-3 py-2">Price</th>
-                    <th className="px-3 py-2">Problems</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {shownRows.map((row) => (
-                    <tr key={row.index} data-row={row.index + 1} className="border-t border-border">
-                      <td className="px-3 py-2 text-text-muted">{row.index + 1}</td>
-                      <td className="max-w-xs truncate px-3 py-2 text-text-primary">{row.listing.title}</td>
-                      <td className="px-3 py-2 text-text-primary">{row.listing.price}</td>
-                      <td className={row.problems.length ? "px-3 py-2 text-error" : "px-3 py-2 text-success"}>
-                        {row.problems.length ? row.problems.join("; ") : "OK"}
-                      </td>
+            {checked && (
+              <p className="text-sm text-text-secondary" aria-live="polite">
+                {file.rows.length.toLocaleString("en-US")} rows;{" "}
+                {problemRows === 0 ? "no problems found" : `${problemRows.toLocaleString("en-US")} with problems (listed first)`}
+              </p>
+            )}
+            {checked && (
+              <div className="max-h-72 overflow-auto rounded-lg border border-border">
+                <table className="w-full text-left text-sm" aria-label="Import preview">
+                  <thead className="bg-bg-tertiary text-text-secondary">
+                    <tr>
+                      <th className="px-3 py-2">Row</th>
+                      <th className="px-3 py-2">Title</th>
+                      <th className="px-3 py-2">Price</th>
+                      <th className="px-3 py-2">Problems</th>
                     </tr>
-                  ))}
-                </tbody>
-              </table>
-            </div>
+                  </thead>
+                  <tbody>
+                    {shownRows.map((row) => (
+                      <tr key={row.index} data-row={row.index + 1} className="border-t border-border">
+                        <td className="px-3 py-2 text-text-muted">{row.index + 1}</td>
+                        <td className="max-w-xs truncate px-3 py-2 text-text-primary">{row.listing.title}</td>
+                        <td className="px-3 py-2 text-text-primary">{row.listing.price}</td>
+                        <td className={row.problems.length ? "px-3 py-2 text-error" : "px-3 py-2 text-success"}>
+                          {row.problems.length ? row.problems.join("; ") : "OK"}
+                        </td>
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              </div>
+            )}
           </>
         )}
 
@@ -186,7 +235,7 @@ export function ImportListingsDialog({
           </Button>
           <Button
             loading={sending}
-            disabled={!file || checked.length === 0 || checked.some((row) => row.problems.length > 0)}
+            disabled={!file || !checked || checked.rows.length === 0 || checked.problemRows > 0}
             onClick={() => void send()}
           >
             Import {file ? `${file.rows.length.toLocaleString("en-US")} ` : ""}Listings

@@ -1,6 +1,15 @@
 import { describe, expect, it } from "vitest";
 import type { Listing } from "../../../api/records";
-import { EXPORT_COLUMNS, guessColumns, guardFormula, listingsToCsv, parseCsv, rowToListing, unguardFormula } from "./listingCsv";
+import {
+  EXPORT_COLUMNS,
+  checkRows,
+  guessColumns,
+  guardFormula,
+  listingsToCsv,
+  parseCsv,
+  rowToListing,
+  unguardFormula,
+} from "./listingCsv";
 
 const tricky: Listing = {
   id: "7",
@@ -78,6 +87,22 @@ describe("export and import", () => {
     expect(rows).toHaveLength(10_000);
     expect(rows[9_999][EXPORT_COLUMNS.indexOf("title")]).toBe("Item 9999");
     expect(seen.length).toBeGreaterThan(1);
+  });
+
+  it("checks many rows in slices, each as rowToListing sees it, and stops when aborted", async () => {
+    const mapping = guessColumns(["title", "pwid", "marketplace", "condition", "price"]);
+    const rows = Array.from({ length: 40_000 }, (_, i) => [`Item ${i}`, `P${i}`, i % 4000 === 7 ? "Etsy" : "ebay", "Like New", "9.5"]);
+    const seen: number[] = [];
+    const checked = await checkRows(rows, mapping, (count) => seen.push(count));
+    expect(checked?.rows).toHaveLength(40_000);
+    expect(checked?.problemRows).toBe(10);
+    expect(checked?.rows[7]).toEqual(rowToListing(rows[7], mapping));
+    expect(checked?.rows[39_999].listing).toEqual({ title: "Item 39999", pwid: "P39999", marketplace: "EBAY", condition: "LIKE_NEW", price: 9.5 });
+    expect(seen.length).toBeGreaterThan(1);
+
+    const stop = new AbortController();
+    const stopped = checkRows(rows, mapping, () => stop.abort(), stop.signal);
+    expect(await stopped).toBeNull();
   });
 });
 

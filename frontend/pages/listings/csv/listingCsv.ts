@@ -121,9 +121,28 @@ export function guessColumns(headers: readonly string[]): (ImportMember | null)[
   });
 }
 
-function codeFrom<Code extends string>(text: string, codes: readonly Code[], label: (code: Code) => string): Code | null {
-  const wanted = reduced(text);
-  return codes.find((code) => reduced(code) === wanted || reduced(label(code)) === wanted) ?? null;
+/** Every way a code may be written (the code itself or its label), reduced, to the first code that reads so. */
+function codeTable<Code extends string>(codes: readonly Code[], label: (code: Code) => string): ReadonlyMap<string, Code> {
+  const table = new Map<string, Code>();
+  for (const code of codes) {
+    for (const name of [reduced(code), reduced(label(code))]) {
+      if (!table.has(name)) table.set(name, code);
+    }
+  }
+  return table;
+}
+
+// Made on first use: a file's every row looks its codes up here instead of
+// reducing each code's name again.
+let tables: { marketplace: ReadonlyMap<string, string>; condition: ReadonlyMap<string, string>; format: ReadonlyMap<string, string> } | null =
+  null;
+function codeTables() {
+  tables ??= {
+    marketplace: codeTable(MARKETPLACES, marketplaceLabel),
+    condition: codeTable(ITEM_CONDITIONS, conditionLabel),
+    format: codeTable(LISTING_FORMATS, (code) => code),
+  };
+  return tables;
 }
 
 const DECIMAL = /^\d+(\.\d{1,2})?$/;
@@ -142,23 +161,24 @@ export function rowToListing(cells: readonly string[], mapping: readonly (Import
   for (const member of REQUIRED_MEMBERS) {
     if (!given.get(member)) problems.push(`${member} is empty`);
   }
+  const codes = codeTables();
   for (const [member, text] of given) {
     if (text === "") continue;
     switch (member) {
       case "marketplace": {
-        const code = codeFrom(text, MARKETPLACES, marketplaceLabel);
+        const code = codes.marketplace.get(reduced(text));
         if (code) listing.marketplace = code;
         else problems.push(`Unknown marketplace "${text}"`);
         break;
       }
       case "condition": {
-        const code = codeFrom(text, ITEM_CONDITIONS, conditionLabel);
+        const code = codes.condition.get(reduced(text));
         if (code) listing.condition = code;
         else problems.push(`Unknown condition "${text}"`);
         break;
       }
       case "format": {
-        const code = codeFrom(text, LISTING_FORMATS, (code) => code);
+        const code = codes.format.get(reduced(text));
         if (code) listing.format = code;
         else problems.push(`Unknown format "${text}"`);
         break;
@@ -185,6 +205,41 @@ export function rowToListing(cells: readonly string[], mapping: readonly (Import
   return { listing: listing as NewListing, problems };
 }
 
+export type CheckedRows = { rows: ImportRow[]; problemRows: number };
+
+/** How long one slice of the checks may hold the page before it gets a turn. */
+const SLICE_MS = 8;
+const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * Every row as rowToListing sees it, checked a slice at a time with the page
+ * given a turn between slices, so that a 10,000-row file never holds the
+ * screen still. Null when `signal` aborts first (the columns were mapped anew).
+ */
+export async function checkRows(
+  rows: readonly (readonly string[])[],
+  mapping: readonly (ImportMember | null)[],
+  onProgress?: (rowsChecked: number) => void,
+  signal?: AbortSignal,
+): Promise<CheckedRows | null> {
+  const checked: ImportRow[] = [];
+  let problemRows = 0;
+  while (checked.length < rows.length) {
+    const until = performance.now() + SLICE_MS;
+    do {
+      const row = rowToListing(rows[checked.length], mapping);
+      if (row.problems.length > 0) problemRows++;
+      checked.push(row);
+    } while (checked.length < rows.length && performance.now() < until);
+    if (checked.length < rows.length) {
+      onProgress?.(checked.length);
+      await nextTurn();
+    }
+    if (signal?.aborted) return null;
+  }
+  return { rows: checked, problemRows };
+}
+
 export type ParsedCsv = { headers: string[]; rows: string[][] };
 
 /**
@@ -197,7 +252,8 @@ export function parseCsv(input: File | string, onProgress?: (rowsRead: number) =
     const all: string[][] = [];
     Papa.parse<string[]>(input as File, {
       skipEmptyLines: "greedy",
-      chunkSize: 256 * 1024,
+      // About 800 rows of a typical file: one piece parses well within a frame's budget.
+      chunkSize: 64 * 1024,
       chunk: (results, parser) => {
         all.push(...results.data);
         onProgress?.(all.length);
