@@ -17,7 +17,10 @@ import { useShellAgainstService } from "../support/shellAgainstService";
 
 const dialogs = mkdtempSync(path.join(tmpdir(), "parcelwise-dialogs-"));
 const answers = path.join(dialogs, "answer");
-const live = useShellAgainstService({ args: [`--file-dialog-answers=${answers}`] });
+// The shell's own log (G_MESSAGES_DEBUG) says which downloads it refused.
+const live = useShellAgainstService({ args: [`--file-dialog-answers=${answers}`], env: { G_MESSAGES_DEBUG: "parcelwise" } });
+
+test.afterAll(() => rm(dialogs, { recursive: true, force: true }));
 
 type Listing = Record<string, unknown> & { id: string; title: string };
 
@@ -136,7 +139,7 @@ test("keys typed into a text field stay in the field, and the menu's keys leave 
   expect(await ctrlKeysSeen()).toEqual(["f", "a", "n", "1", "?"]);
 });
 
-test("an export saved through the save dialog holds the view, and imports into an empty store as the same listings", async () => {
+test("an export saved through the save dialog (its answers simulated) holds the view, and imports into an empty store as the same listings", async () => {
   const tag = nextTag();
   const made = [
     await createListing(`${tag} "Quoted", with comma`, { description: "Line one\nLine two: Grüße 日本" }),
@@ -160,6 +163,20 @@ test("an export saved through the save dialog holds the view, and imports into a
   await expect.poll(() => existsSync(answers)).toBe(false);
   expect(await readFile(`${answers}.asked`, "utf8")).toMatch(/^save listings-\d{4}-\d{2}-\d{2}\.csv\n$/);
   await rm(`${answers}.asked`);
+
+  // A file the page makes under any other name is refused without asking.
+  await writeFile(answers, `${path.join(dialogs, "never.exe")}\n`);
+  await live.shell.execute(
+    `const link = document.createElement("a");
+     link.href = URL.createObjectURL(new Blob(["MZ"]));
+     link.download = "update.exe";
+     document.body.append(link);
+     link.click();
+     link.remove();`,
+  );
+  await expect.poll(() => /Refused download of blob:pwise:\/\/app\//.test(live.shell.log())).toBe(true);
+  expect(existsSync(answers)).toBe(true);
+  expect(existsSync(path.join(dialogs, "never.exe"))).toBe(false);
 
   // Saved where the dialog says, replacing what was there (the dialog asked first).
   await writeFile(file, "left from before");
