@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "api.h"
+#include "http/api.h"
 #include "fuzz_check.h"
-#include "records.h"
-#include "sqlite_store.h"
+#include "records/records.h"
+#include "store/sqlite/sqlite_store.h"
 
 namespace {
 

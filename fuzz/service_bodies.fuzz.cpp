@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "errors.h"
+#include "records/errors.h"
 #include "fuzz_check.h"
-#include "records.h"
+#include "records/records.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 # Writes a C++ file holding every migration as {number, name, sql}, in order.
 # Called by service/CMakeLists.txt with OUTPUT and INPUTS (a list of paths).
-set(body "// Generated from service/migrations/*.sql; do not edit.\n#include \"migrations.h\"\n\nnamespace pw {\n\nconst std::vector<Migration>& migration_files() {\n  static const std::vector<Migration> files = {\n")
+set(body "// Generated from service/src/store/sqlite/migrations/*.sql; do not edit.\n#include \"store/sqlite/migrations.h\"\n\nnamespace pw {\n\nconst std::vector<Migration>& migration_files() {\n  static const std::vector<Migration> files = {\n")
 foreach(path IN LISTS INPUTS)
   get_filename_component(name "${path}" NAME)
   if(NOT name MATCHES "^([0-9]+)_[a-z0-9_]+\\.sql$")

@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <thread>
 
-#include "api.h"
-#include "demo_seed.h"
-#include "sqlite_store.h"
+#include "http/api.h"
+#include "seed/demo_seed.h"
+#include "store/sqlite/sqlite_store.h"
 
 namespace pw {
 

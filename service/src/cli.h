@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "http_server.h"
+#include "http/server.h"
 
 namespace pw {
 

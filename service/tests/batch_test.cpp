@@ -2,7 +2,7 @@
 // the ids, a malformed request refused whole.
 #include <chrono>
 
-#include "lifecycle.h"
+#include "rules/lifecycle.h"
 #include "support.h"
 
 namespace pw::test {

@@ -1,6 +1,6 @@
 // A listing's history: one entry per change, written with the change,
 // oldest first, and gone with the listing.
-#include "migrations.h"
+#include "store/sqlite/migrations.h"
 #include "support.h"
 
 namespace pw::test {

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "cli.h"
-#include "demo_seed.h"
-#include "errors.h"
-#include "migrations.h"
+#include "seed/demo_seed.h"
+#include "records/errors.h"
+#include "store/sqlite/migrations.h"
 #include "support.h"
 
 namespace pw::test {

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "api.h"
-#include "http_server.h"
-#include "records.h"
-#include "sqlite_store.h"
-#include "time_text.h"
+#include "http/api.h"
+#include "http/server.h"
+#include "records/records.h"
+#include "store/sqlite/sqlite_store.h"
+#include "records/time_text.h"
 
 namespace pw::test {
 

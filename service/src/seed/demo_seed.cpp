@@ -1,4 +1,4 @@
-#include "demo_seed.h"
+#include "seed/demo_seed.h"
 
 #include <algorithm>
 #include <array>

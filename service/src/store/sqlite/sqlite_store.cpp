@@ -1,4 +1,4 @@
-#include "sqlite_store.h"
+#include "store/sqlite/sqlite_store.h"
 
 #include <sqlite3.h>
 
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "errors.h"
-#include "lifecycle.h"
-#include "migrations.h"
+#include "records/errors.h"
+#include "rules/lifecycle.h"
+#include "store/sqlite/migrations.h"
 
 namespace pw {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "records.h"
-#include "store.h"
+#include "records/records.h"
+#include "store/store.h"
 
 namespace pw {
 

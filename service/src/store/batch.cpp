@@ -1,7 +1,7 @@
-#include "batch.h"
+#include "store/batch.h"
 
-#include "errors.h"
-#include "lifecycle.h"
+#include "records/errors.h"
+#include "rules/lifecycle.h"
 
 namespace pw {
 

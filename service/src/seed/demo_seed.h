@@ -4,8 +4,8 @@
 // the same data.
 #pragma once
 
-#include "store.h"
-#include "time_text.h"
+#include "store/store.h"
+#include "records/time_text.h"
 
 namespace pw {
 

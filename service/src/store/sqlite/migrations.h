@@ -1,11 +1,11 @@
-// Numbered schema migrations (service/migrations/NNN_name.sql), applied in
+// Numbered schema migrations (store/sqlite/migrations/NNN_name.sql), applied in
 // order, each in its own transaction; the store's PRAGMA user_version holds
 // the number of the last one applied.
 #pragma once
 
 #include <vector>
 
-#include "sqlite.h"
+#include "store/sqlite/sqlite.h"
 
 namespace pw {
 

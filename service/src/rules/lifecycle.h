@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "records.h"
-#include "store.h"
+#include "records/errors.h"
+#include "records/records.h"
+#include "store/store.h"
 
 namespace pw {
 

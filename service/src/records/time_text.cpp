@@ -1,4 +1,4 @@
-#include "time_text.h"
+#include "records/time_text.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "api.h"
+#include "http/api.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "batch.h"
-#include "errors.h"
+#include "store/batch.h"
+#include "records/errors.h"
 
 namespace pw {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "sqlite.h"
-#include "store.h"
+#include "store/sqlite/sqlite.h"
+#include "store/store.h"
 
 namespace pw {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "time_text.h"
+#include "records/time_text.h"
 
 namespace pw {
 

@@ -1,4 +1,4 @@
-#include "http_server.h"
+#include "http/server.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "static_files.h"
+#include "http/static_files.h"
 
 namespace pw {
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "records.h"
-#include "store.h"
-#include "time_text.h"
+#include "records/records.h"
+#include "store/store.h"
+#include "records/time_text.h"
 
 namespace pw {
 

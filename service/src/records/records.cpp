@@ -1,4 +1,4 @@
-#include "records.h"
+#include "records/records.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <span>
 
-#include "errors.h"
+#include "records/errors.h"
 
 namespace pw {
 
