@@ -1,12 +1,18 @@
 #include "cli.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -21,6 +27,7 @@ namespace pw {
 const char* const kUsage =
     "usage: parcelwise-service [--host ADDRESS] [--port N] [--db PATH|:memory:] [--seed demo|none]\n"
     "                          [--dist DIR] [--allow-origin ORIGIN]... [--threads N] [--demo-listings N]\n"
+    "                          [--token-file FILE] [--tls-cert FILE --tls-key FILE]\n"
     "       parcelwise-service --help | --version\n"
     "\n"
     "The Parcelwise listing service: JSON over HTTP under /pwise and /api, on an SQLite store.\n"
@@ -34,6 +41,12 @@ const char* const kUsage =
     "  --allow-origin ORIGIN also admit this origin in CORS (e.g. a development server)\n"
     "  --threads N           request threads (default 16)\n"
     "  --demo-listings N     size of the demo data set (default 360; for measurements)\n"
+    "  --token-file FILE     require \"Authorization: Bearer TOKEN\" on /api and /pwise, with the\n"
+    "                        token in FILE (readable by its owner only; make one with\n"
+    "                        umask 077; openssl rand -hex 32 > FILE)\n"
+    "  --tls-cert FILE       serve HTTPS with this PEM certificate (chain) ...\n"
+    "  --tls-key FILE        ... and its unencrypted PEM key\n"
+    "                        Any --host but loopback needs --token-file and TLS.\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
 
@@ -93,13 +106,70 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
       cl.server.extra_origins.push_back(value);
     } else if (option == "--threads") {
       cl.server.threads = number_argument(option, value, 1, 256);
+    } else if (option == "--token-file" || option == "--tls-cert" || option == "--tls-key") {
+      if (value.empty()) throw std::invalid_argument(option + " needs a file");
+      if (option == "--token-file") {
+        cl.token_file = value;
+      } else {
+        if (!cl.server.tls) cl.server.tls.emplace();
+        (option == "--tls-cert" ? cl.server.tls->cert_file : cl.server.tls->key_file) = value;
+      }
     } else if (option == "--demo-listings") {
       cl.demo_listings = number_argument(option, value, 1, 10'000'000);
     } else {
       throw std::invalid_argument("unknown option \"" + option + "\"");
     }
   }
+  if (cl.server.tls && (cl.server.tls->cert_file.empty() || cl.server.tls->key_file.empty())) {
+    throw std::invalid_argument("--tls-cert and --tls-key go together");
+  }
+  if (auto problem = exposure_problem(cl.server.host, cl.token_file.has_value(), cl.server.tls.has_value())) {
+    throw std::invalid_argument(*problem);
+  }
   return cl;
+}
+
+std::string read_token_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot read the token file " + path + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // The file opened, not the name: it cannot be swapped between the check
+  // and the read.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    throw std::runtime_error("the token file " + path + " is not a regular file");
+  }
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    throw std::runtime_error("the token file " + path + " belongs to another user");
+  }
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    throw std::runtime_error("the token file " + path + " has permissions " + mode +
+                             ": others may read it; make it private with chmod 600 " + path);
+  }
+  std::string text(4097, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::runtime_error("cannot read the token file " + path + ": " + std::strerror(errno));
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  text.resize(size);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  const bool visible = std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; });
+  if (!visible || text.size() < 16 || text.size() > 4096) {
+    // The reason only: the text may be close to the real token.
+    throw std::runtime_error("the token file " + path +
+                             " must hold one line of 16 to 4096 visible characters, without spaces "
+                             "(make one with: openssl rand -hex 32)");
+  }
+  return text;
 }
 
 std::string default_database_path() {
@@ -159,6 +229,8 @@ int run(int argc, char** argv) {
       }
     }
 
+    if (cl.token_file) cl.server.token = read_token_file(*cl.token_file);
+
     SqliteStore store(cl.db, cl.server.threads);
     if (cl.db != ":memory:") log_line("store: " + cl.db);
     if (cl.seed_demo) {
@@ -177,6 +249,7 @@ int run(int argc, char** argv) {
       signalled = true;
       server.stop();
     });
+    if (cl.token_file) log_line("every /api and /pwise request needs the token in " + *cl.token_file);
     std::cout << "listening on " << server.origin() << std::endl;
     const bool served = server.run();
     // If serving ended on its own, wake the signal thread so it can be joined.

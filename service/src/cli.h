@@ -16,7 +16,15 @@ struct CommandLine {
   bool seed_demo = false;
   int demo_listings = 0;  // 0: the standard demo size
   bool help = false;
+  // The access token's file; read by run() into server.token.
+  std::optional<std::string> token_file;
 };
+
+// The access token in `path`: one line of 16 to 4096 visible characters.
+// Refuses (std::runtime_error, with what to do) a file that is not the
+// user's own regular file or that others may read or write, as ssh refuses
+// such a key.
+std::string read_token_file(const std::string& path);
 
 // Throws std::invalid_argument with a message for the user.
 CommandLine parse_command_line(const std::vector<std::string>& args);

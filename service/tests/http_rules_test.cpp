@@ -19,8 +19,8 @@ TEST(Cors, PreflightAdmitsTheAppOriginAndTheServiceOwnOrigin) {
     EXPECT_EQ(reply.status, 204);
     EXPECT_EQ(reply.header("Access-Control-Allow-Origin"), origin);
     EXPECT_EQ(reply.header("Access-Control-Allow-Methods"), "GET, POST, PUT, PATCH, DELETE");
-    EXPECT_EQ(reply.header("Access-Control-Allow-Headers"), "Content-Type");
-    EXPECT_EQ(reply.header("Vary"), "Origin");
+    EXPECT_EQ(reply.header("Access-Control-Allow-Headers"), "Content-Type, Authorization");
+    EXPECT_EQ(reply.header("Vary"), "Origin, Accept-Encoding");
   }
 }
 

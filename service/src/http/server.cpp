@@ -1,11 +1,18 @@
 #include "http/server.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <functional>
 #include <stdexcept>
 
 #include "http/static_files.h"
@@ -112,10 +119,12 @@ constexpr const char* kEveryPath = "[\\s\\S]*";
 // Gives stop() a way to close the listening socket that also works before
 // the accept loop has started (httplib's own stop() does nothing then, and
 // asserts if the socket is already closed).
-class Server : public httplib::Server {
+template <class Base>
+class Closable : public Base {
  public:
+  using Base::Base;
   void close_listener() {
-    const auto sock = svr_sock_.exchange(INVALID_SOCKET);
+    const auto sock = this->svr_sock_.exchange(INVALID_SOCKET);
     if (sock != INVALID_SOCKET) {
       ::shutdown(sock, SHUT_RDWR);
       ::close(sock);
@@ -123,18 +132,137 @@ class Server : public httplib::Server {
   }
 };
 
+using Sha256 = std::array<unsigned char, 32>;
+
+Sha256 sha256(std::string_view text) {
+  Sha256 digest{};
+  unsigned int size = 0;
+  if (EVP_Digest(text.data(), text.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1) {
+    throw std::runtime_error("SHA-256 is not available");
+  }
+  return digest;
+}
+
+// The credentials of "Authorization: Bearer <token>", the scheme in any case.
+std::optional<std::string_view> bearer_credentials(std::string_view header) {
+  constexpr std::string_view scheme = "bearer ";
+  if (header.size() <= scheme.size() || lower(std::string(header.substr(0, scheme.size()))) != scheme) {
+    return std::nullopt;
+  }
+  header.remove_prefix(scheme.size());
+  header.remove_prefix(std::min(header.find_first_not_of(' '), header.size()));
+  while (!header.empty() && (header.back() == ' ' || header.back() == '\t')) header.remove_suffix(1);
+  if (header.empty()) return std::nullopt;
+  return header;
+}
+
+// gzip at zlib's default level; nothing when zlib fails.
+std::optional<std::string> gzip(std::string_view data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return std::nullopt;
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
 }  // namespace
+
+bool is_loopback_host(const std::string& host) {
+  if (lower(host) == "localhost") return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+  }
+  return false;
+}
+
+std::optional<std::string> exposure_problem(const std::string& host, bool has_token, bool has_tls) {
+  if (is_loopback_host(host)) return std::nullopt;
+  const std::string where = "listening on " + host + ", beyond this machine, ";
+  if (!has_token) return where + "needs an access token (--token-file FILE)";
+  if (!has_tls) return where + "needs TLS (--tls-cert FILE and --tls-key FILE)";
+  return std::nullopt;
+}
+
+bool accepts_gzip(const std::string& accept_encoding) {
+  // Each element is "coding[;q=weight]"; an explicit "gzip" outranks "*".
+  std::optional<bool> gzip_named;
+  bool any_named = false;
+  std::size_t at = 0;
+  while (at <= accept_encoding.size()) {
+    std::size_t end = accept_encoding.find(',', at);
+    if (end == std::string::npos) end = accept_encoding.size();
+    std::string element = lower(accept_encoding.substr(at, end - at));
+    at = end + 1;
+    const auto semicolon = element.find(';');
+    std::string coding = element.substr(0, semicolon);
+    coding.erase(0, coding.find_first_not_of(" \t"));
+    coding.erase(coding.find_last_not_of(" \t") + 1);
+    bool admitted = true;
+    if (semicolon != std::string::npos) {
+      std::string parameter = element.substr(semicolon + 1);
+      parameter.erase(std::remove_if(parameter.begin(), parameter.end(), [](char c) { return c == ' ' || c == '\t'; }),
+                      parameter.end());
+      // q=0, q=0.0, q=0.000: refused; any other weight admits.
+      if (parameter.rfind("q=", 0) == 0) {
+        const std::string weight = parameter.substr(2);
+        admitted = weight.empty() || weight.find_first_not_of("0.") != std::string::npos;
+      }
+    }
+    if (coding == "gzip" || coding == "x-gzip") {
+      gzip_named = gzip_named.value_or(false) || admitted;
+    } else if (coding == "*") {
+      any_named = any_named || admitted;
+    }
+  }
+  return gzip_named.value_or(any_named);
+}
 
 struct HttpServer::Impl {
   const Api& api;
   ServerOptions options;
-  Server server;
+  std::unique_ptr<httplib::Server> server;
+  std::function<void()> close_listener;
   std::optional<StaticFiles> static_files;
+  std::optional<Sha256> token_digest;
   int port = 0;
   std::vector<std::string> hosts;    // lower case, with port
   std::vector<std::string> origins;  // lower case
 
-  Impl(const Api& a, ServerOptions o) : api(a), options(std::move(o)) {}
+  Impl(const Api& a, ServerOptions o) : api(a), options(std::move(o)) {
+    if (options.token && options.token->empty()) throw std::invalid_argument("the access token is empty");
+    if (auto problem = exposure_problem(options.host, options.token.has_value(), options.tls.has_value())) {
+      throw std::invalid_argument(*problem);
+    }
+    if (options.token) token_digest = sha256(*options.token);
+    if (options.tls) {
+      auto tls_server = std::make_unique<Closable<httplib::SSLServer>>(options.tls->cert_file.c_str(),
+                                                                        options.tls->key_file.c_str());
+      if (!tls_server->is_valid()) {
+        throw std::runtime_error("cannot use the TLS certificate " + options.tls->cert_file + " with the key " +
+                                 options.tls->key_file + " (both PEM files, the key unencrypted, and a pair)");
+      }
+      close_listener = [s = tls_server.get()] { s->close_listener(); };
+      server = std::move(tls_server);
+    } else {
+      auto plain_server = std::make_unique<Closable<httplib::Server>>();
+      close_listener = [s = plain_server.get()] { s->close_listener(); };
+      server = std::move(plain_server);
+    }
+  }
+
+  std::string scheme() const { return options.tls ? "https" : "http"; }
 
   std::string host_literal() const {
     return options.host.find(':') != std::string::npos ? "[" + options.host + "]" : options.host;
@@ -148,7 +276,7 @@ struct HttpServer::Impl {
       hosts.push_back(lower(host_literal()));
       hosts.push_back("localhost");
     }
-    origins = {kAppOrigin, "http://" + lower(host_literal()) + suffix, "http://localhost" + suffix};
+    origins = {kAppOrigin, scheme() + "://" + lower(host_literal()) + suffix, scheme() + "://localhost" + suffix};
     for (const auto& extra : options.extra_origins) origins.push_back(lower(extra));
   }
 
@@ -159,18 +287,38 @@ struct HttpServer::Impl {
     return std::find(hosts.begin(), hosts.end(), lower(req.get_header_value("Host"))) != hosts.end();
   }
 
-  bool origin_allowed(const std::string& origin) const {
+  bool origin_allowed(const httplib::Request& req, const std::string& origin) const {
+    // A page this service served itself, under whatever name the Host check
+    // let through (with a token, any name the team's machines use).
+    if (lower(origin) == scheme() + "://" + lower(req.get_header_value("Host"))) return true;
     return std::find(origins.begin(), origins.end(), lower(origin)) != origins.end();
+  }
+
+  // Without a token the service trusts whoever reaches it, which only holds
+  // on loopback. The header alone counts: a token in the query would end up
+  // in logs and histories.
+  bool authorized(const httplib::Request& req) const {
+    if (!token_digest) return true;
+    if (req.get_header_value_count("Authorization") != 1) return false;
+    const std::string header = req.get_header_value("Authorization");
+    const auto given = bearer_credentials(header);
+    if (!given) return false;
+    // Digests of equal length, compared in constant time: neither the
+    // token's length nor its first wrong character shows in the timing.
+    const Sha256 digest = sha256(*given);
+    return CRYPTO_memcmp(digest.data(), token_digest->data(), digest.size()) == 0;
   }
 
   httplib::Server::HandlerResponse before_routing(const httplib::Request& req, httplib::Response& res) {
     using Outcome = httplib::Server::HandlerResponse;
-    if (!host_allowed(req)) {
+    // With a token, DNS rebinding gains a foreign page nothing: it cannot
+    // know the token. The team's machines may use any name for the service.
+    if (!req.has_header("Host") || (!token_digest && !host_allowed(req))) {
       reply(res, 403, "Unknown host");
       return Outcome::Handled;
     }
     const bool has_origin = req.has_header("Origin");
-    if (has_origin && !origin_allowed(req.get_header_value("Origin"))) {
+    if (has_origin && !origin_allowed(req, req.get_header_value("Origin"))) {
       reply(res, 403, "Origin not allowed");
       return Outcome::Handled;
     }
@@ -179,12 +327,17 @@ struct HttpServer::Impl {
       res.set_header("Allow", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
       if (has_origin) {
         res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE");
-        res.set_header("Access-Control-Allow-Headers", "Content-Type");
+        res.set_header("Access-Control-Allow-Headers", "Content-Type, Authorization");
         res.set_header("Access-Control-Max-Age", "600");
       }
       return Outcome::Handled;
     }
     const auto below = api_path(raw_path(req));
+    if (below && !authorized(req)) {
+      reply(res, 401, req.has_header("Authorization") ? "The access token is not valid" : "This service needs an access token");
+      res.set_header("WWW-Authenticate", "Bearer");
+      return Outcome::Handled;
+    }
     if (below) {
       // httplib 0.11 answers 400 to a POST or PATCH that has neither
       // Content-Length nor Transfer-Encoding (as `curl -X POST` sends it),
@@ -235,15 +388,36 @@ struct HttpServer::Impl {
     res.set_content(response.serialised(), kJson);
   }
 
+  // httplib itself compresses text/* answers (the front end's files); JSON
+  // it leaves alone, so the service compresses that here. This runs after
+  // httplib has framed the body, so the length is framed again.
+  static void compress(const httplib::Request& req, httplib::Response& res) {
+    if (res.body.size() < kCompressFromBytes || res.has_header("Content-Encoding") ||
+        !is_json_content_type(res.get_header_value("Content-Type")) ||
+        !accepts_gzip(req.get_header_value("Accept-Encoding"))) {
+      return;
+    }
+    auto packed = gzip(res.body);
+    if (!packed) return;
+    res.body = std::move(*packed);
+    res.set_header("Content-Encoding", "gzip");
+    res.headers.erase("Content-Length");
+    res.set_header("Content-Length", std::to_string(res.body.size()));
+  }
+
   void after_routing(const httplib::Request& req, httplib::Response& res) const {
     res.set_header("X-Content-Type-Options", "nosniff");
-    if (req.has_header("Origin") && origin_allowed(req.get_header_value("Origin"))) {
+    std::string vary = "Accept-Encoding";
+    if (req.has_header("Origin") && origin_allowed(req, req.get_header_value("Origin"))) {
       res.set_header("Access-Control-Allow-Origin", req.get_header_value("Origin"));
-      res.set_header("Vary", "Origin");
+      vary = "Origin, " + vary;
     }
+    res.set_header("Vary", vary);
+    compress(req, res);
   }
 
   void install() {
+    httplib::Server& server = *this->server;
     server.new_task_queue = [threads = options.threads] {
       return new httplib::ThreadPool(static_cast<std::size_t>(threads));
     };
@@ -306,19 +480,21 @@ HttpServer::~HttpServer() { stop(); }
 int HttpServer::bind() {
   int port = impl_->options.port;
   if (port == 0) {
-    port = impl_->server.bind_to_any_port(impl_->options.host);
+    port = impl_->server->bind_to_any_port(impl_->options.host);
     if (port <= 0) throw std::runtime_error("cannot listen on " + impl_->options.host);
-  } else if (!impl_->server.bind_to_port(impl_->options.host, port)) {
+  } else if (!impl_->server->bind_to_port(impl_->options.host, port)) {
     throw std::runtime_error("cannot listen on " + impl_->host_literal() + ":" + std::to_string(port));
   }
   impl_->admit(port);
   return port;
 }
 
-bool HttpServer::run() { return impl_->server.listen_after_bind(); }
+bool HttpServer::run() { return impl_->server->listen_after_bind(); }
 
-void HttpServer::stop() { impl_->server.close_listener(); }
+void HttpServer::stop() { impl_->close_listener(); }
 
-std::string HttpServer::origin() const { return "http://" + impl_->host_literal() + ":" + std::to_string(impl_->port); }
+std::string HttpServer::origin() const {
+  return impl_->scheme() + "://" + impl_->host_literal() + ":" + std::to_string(impl_->port);
+}
 
 }  // namespace pw
