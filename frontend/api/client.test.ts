@@ -193,3 +193,56 @@ describe("base address", () => {
     expect(lastCall().url).toBe(`${__PW_SERVICE_ORIGIN__}/pwise/listings/42`);
   });
 });
+
+describe("access token", () => {
+  afterEach(() => {
+    delete (globalThis as Record<string, unknown>).__DESKTOP_SHELL__;
+    sessionStorage.clear();
+  });
+
+  const cases: [string, () => void, Record<string, string>][] = [
+    ["no token: no credentials at all", () => {}, { "Content-Type": "application/json" }],
+    [
+      "in a browser, the token kept for the session",
+      () => sessionStorage.setItem("parcelwise.serviceToken", "tok-session-0123456789"),
+      { "Content-Type": "application/json", Authorization: "Bearer tok-session-0123456789" },
+    ],
+    [
+      "inside the shell, the shell's token, before any kept in the session",
+      () => {
+        (globalThis as Record<string, unknown>).__DESKTOP_SHELL__ = Object.freeze({ serviceToken: "tok-shell-0123456789" });
+        sessionStorage.setItem("parcelwise.serviceToken", "tok-session-0123456789");
+      },
+      { "Content-Type": "application/json", Authorization: "Bearer tok-shell-0123456789" },
+    ],
+    [
+      "inside the shell without a token file",
+      () => {
+        (globalThis as Record<string, unknown>).__DESKTOP_SHELL__ = Object.freeze({});
+      },
+      { "Content-Type": "application/json" },
+    ],
+  ];
+  it.each(cases)("%s", async (_name, arrange, headers) => {
+    arrange();
+    vi.resetModules();
+    const client = await import("./client");
+    await client.statsApi.getOverview();
+    expect(lastCall().headers).toEqual(headers);
+  });
+
+  it("asks for sign-in on a 401 in a browser, never inside the shell", async () => {
+    answer = () => json({ message: "This service needs an access token" }, 401);
+    for (const inShell of [false, true]) {
+      if (inShell) (globalThis as Record<string, unknown>).__DESKTOP_SHELL__ = Object.freeze({});
+      vi.resetModules();
+      const client = await import("./client");
+      const tokens = await import("./serviceToken");
+      const asked = vi.fn();
+      const stop = tokens.onSignInNeeded(asked);
+      await expect(client.statsApi.getOverview()).rejects.toMatchObject({ name: "ApiError", status: 401 });
+      stop();
+      expect(asked).toHaveBeenCalledTimes(inShell ? 0 : 1);
+    }
+  });
+});

@@ -18,6 +18,7 @@ import type {
   SellThroughEntry,
   SoldListing,
 } from "./records";
+import { reportSignInNeeded, serviceToken } from "./serviceToken";
 
 /** True inside the desktop shell, which defines the marker before any page script runs. */
 export const isDesktopShell: boolean = typeof globalThis === "object" && "__DESKTOP_SHELL__" in globalThis;
@@ -51,6 +52,10 @@ export interface RequestOptions {
 
 function buildHeaders(extra: Record<string, string> | undefined): Record<string, string> {
   const headers: Record<string, string> = { "Content-Type": "application/json" };
+  // Only a service shared beyond one machine asks for a token; a local one
+  // gets no credentials at all.
+  const token = serviceToken();
+  if (token !== undefined) headers.Authorization = `Bearer ${token}`;
   for (const [name, value] of Object.entries(extra ?? {})) {
     // Header names are case-insensitive: a caller's "content-type" replaces the default.
     for (const existing of Object.keys(headers)) {
@@ -97,6 +102,8 @@ export async function apiRequest<T = unknown>(path: string, options: RequestOpti
   const text = await response.text();
   if (response.status < 200 || response.status > 299) {
     const body = parsedBody(text);
+    // In a browser the user can sign in; the shell's token comes from a file.
+    if (response.status === 401 && !isDesktopShell) reportSignInNeeded();
     throw new ApiError(response.status, errorMessage(body), body);
   }
   if (text.trim() === "") return undefined as T;

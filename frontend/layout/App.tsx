@@ -1,5 +1,10 @@
+import { SignInGate } from "../signin/SignInGate";
 import { AppLayout } from "./AppLayout";
 
 export function App() {
-  return <AppLayout />;
+  return (
+    <SignInGate>
+      <AppLayout />
+    </SignInGate>
+  );
 }
