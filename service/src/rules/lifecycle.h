@@ -1,3 +1,7 @@
+// What a listing may do next, and what each change makes of it. Every store
+// loads the listings a change needs, asks these functions, and saves what
+// they answer; no rule is decided in a store.
+//
 // Which statuses each life-cycle action may start from, and where it leads.
 //   publish:  DRAFT or ENDED     -> ACTIVE
 //   sold:     ACTIVE or RELISTED -> SOLD
@@ -6,20 +10,22 @@
 // SOLD is final, and nothing leads back to DRAFT, so a listing that is not a
 // draft has been published at least once.
 //
-// Also the rules around one item (one pwid) listed on several marketplaces:
-// which listings a sale ends, where a listing may be cross-listed, and what
-// each change writes into a listing's history. Plain functions, so that
-// every store applies the same rules.
+// The rules of one item listed on several marketplaces are in cross_list.h,
+// the history's texts in history.h, rounding in money.h, templates in
+// templates.h; this header brings them all.
 #pragma once
 
-#include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "records/errors.h"
 #include "records/records.h"
+#include "rules/cross_list.h"
+#include "rules/history.h"
+#include "rules/money.h"
+#include "rules/templates.h"
 #include "store/store.h"
 
 namespace pw {
@@ -51,25 +57,6 @@ constexpr ListingStatus action_result(ListingAction action) {
   return ListingStatus::Draft;
 }
 
-inline std::string refusal_message(ListingAction action, ListingStatus from) {
-  const char* verb = "";
-  switch (action) {
-    case ListingAction::Publish:
-      verb = "published";
-      break;
-    case ListingAction::MarkSold:
-      verb = "marked sold";
-      break;
-    case ListingAction::End:
-      verb = "ended";
-      break;
-    case ListingAction::Relist:
-      verb = "relisted";
-      break;
-  }
-  return "A listing in status " + std::string(code(from)) + " cannot be " + verb;
-}
-
 constexpr ListingEventKind action_event(ListingAction action) {
   switch (action) {
     case ListingAction::Publish:
@@ -84,10 +71,11 @@ constexpr ListingEventKind action_event(ListingAction action) {
   return ListingEventKind::Updated;
 }
 
-// A sale is final, and so is its price.
-inline void check_price_change(const Listing& listing) {
-  if (listing.status == ListingStatus::Sold) throw conflict("The price of a sold listing cannot change");
-}
+// "A listing in status SOLD cannot be published": the 409's message.
+std::string refusal_message(ListingAction action, ListingStatus from);
+
+// A sale is final, and so is its price: throws 409 for a sold listing.
+void check_price_change(const Listing& listing);
 
 // Batch actions. Publish, end and relist follow action_allowed() one listing
 // at a time; delete takes a listing in any status, and a price change any
@@ -111,18 +99,10 @@ constexpr std::optional<ListingAction> life_cycle_action(BatchAction action) {
 // optional reason: the history then tells a bulk change from a hand-made one.
 inline constexpr const char* kBatchPriceReason = "bulk change";
 
-// `price` changed by `percent` (-90 to 1000), rounded to whole cents, half a
-// cent up. The new price is taken in cents and first rounded to a millionth
-// of a cent, so that binary noise (1.15 * 50 = 57.499999999999993) does not
-// decide a half cent. Past 10^13 cents a double holds no cents to round.
-// 409 when the result is too large to hold.
-inline double price_after_percent(double price, double percent) {
-  const double cents = price * (100.0 + percent);
-  if (cents < 1e15) return std::round(std::round(cents * 1e6) / 1e6) / 100.0;
-  const double result = price / 100.0 * (100.0 + percent);
-  if (!std::isfinite(result)) throw conflict("The new price is too large");
-  return result;
-}
+// The price that a batch price change asks of `current`: the batch's fixed
+// price, or the listing's own price moved by the batch's percentage.
+// 409 for a sold listing, and for a result too large to hold.
+double batch_price(const ListingBatch& batch, const Listing& current);
 
 // Inventory sync. With the switch on, the listings of one item share one
 // unit of stock: selling one ends every other listing of the item that is
@@ -133,95 +113,51 @@ inline double price_after_percent(double price, double percent) {
 // stock on each marketplace: each listing is its own unit, and two listings
 // of one pwid may both sell. Either way a single listing sells only once,
 // since SOLD is final.
-inline bool ends_when_a_sibling_sells(const Listing& sibling) {
-  return action_allowed(ListingAction::End, sibling.status);
-}
+bool ends_when_a_sibling_sells(const Listing& sibling);
 
-// A listing that holds the item's place on its marketplace: anything but a
-// sale or an end, which leave the marketplace free for a new listing.
-inline bool holds_its_marketplace(const Listing& listing) {
-  return listing.status != ListingStatus::Sold && listing.status != ListingStatus::Ended;
-}
+// A listing's reference, "LS-20260209-0001": the day it was created and its
+// place among that day's listings, from 1.
+std::string listing_reference(Millis created, std::int64_t sequence_of_the_day);
 
-// Throws 400 for the source's own marketplace and 409 for a marketplace
-// where the item (`item`: every listing with the source's pwid) already has
-// a listing that holds it.
-inline void check_cross_list(const Listing& source, const std::vector<Marketplace>& targets,
-                             const std::vector<Listing>& item) {
-  for (auto target : targets) {
-    if (target == source.marketplace) {
-      throw bad_request("The listing is already on " + std::string(code(target)));
-    }
-  }
-  for (auto target : targets) {
-    for (const auto& other : item) {
-      if (other.marketplace == target && holds_its_marketplace(other)) {
-        throw conflict("Item " + source.pwid + " is already listed on " + std::string(code(target)) + " (status " +
-                       std::string(code(other.status)) + ")");
-      }
-    }
-  }
-}
+// One row of the price history.
+struct PriceRecord {
+  double old_price = 0;
+  double new_price = 0;
+  std::optional<std::string> reason;
+};
 
-// The draft that cross-listing `source` to `target` creates.
-inline NewListing cross_listed_copy(const Listing& source, Marketplace target) {
-  NewListing copy;
-  copy.pwid = source.pwid;
-  copy.internal_pallet_id = source.internal_pallet_id;
-  copy.marketplace = target;
-  copy.title = source.title;
-  copy.description = source.description;
-  copy.price = source.price;
-  copy.condition = source.condition;
-  copy.format = source.format;
-  copy.photo_urls = source.photo_urls;
-  return copy;
-}
+// What a change decided for one stored listing. The store writes all of it
+// in one transaction: the listing, the history entry (at event.at), the
+// price-history row if any, and for a change that publishes, event.at as the
+// listing's published time (and its first published time, the first time).
+struct ListingWrite {
+  Listing listing;
+  ListingEvent event;
+  std::optional<PriceRecord> price_change;
+  bool publishes = false;
+};
 
-// History details.
+// Publish, end or relist: 409 with refusal_message() when the listing's
+// status does not allow it. Marking sold goes through sell_listing().
+ListingWrite apply_action(const Listing& listing, ListingAction action, Millis now);
 
-inline std::string money_text(double amount) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.2f", amount);
-  return text;
-}
+// Marks the listing sold: 409 unless it is ACTIVE or RELISTED.
+ListingWrite sell_listing(const Listing& listing, const Sale& sale, Millis now);
 
-inline std::string price_change_detail(double from, double to, const std::optional<std::string>& reason) {
-  std::string detail = money_text(from) + " to " + money_text(to);
-  if (reason) detail += ": " + *reason;
-  return detail;
-}
+// The other listings of the item that a sale of `sold` ends, in the order of
+// `item` (every listing with the sold listing's pwid, the sold one included
+// or not). None when the settings keep inventory sync off.
+std::vector<ListingWrite> siblings_ended_by_sale(const Listing& sold, const std::vector<Listing>& item,
+                                                 const Settings& settings, Millis now);
 
-inline std::string ended_by_sync_detail(const Listing& sold) { return "sold as listing " + id_text(sold.id); }
+// A new asking price: 409 for a sold listing. The first asking price stays
+// as originalPrice; the change goes into the price history, with its reason.
+ListingWrite reprice_listing(const Listing& listing, const PriceChange& change, Millis now);
 
-inline std::string cross_listed_detail(const std::vector<Marketplace>& targets) {
-  std::string detail;
-  for (auto target : targets) detail += (detail.empty() ? "" : ", ") + std::string(code(target));
-  return detail;
-}
-
-inline std::string cross_listed_from_detail(const Listing& source) { return "cross-listed from " + id_text(source.id); }
-
-// The wire names of the members that differ, for an update's history entry.
-inline std::string changed_members(const Listing& before, const Listing& after) {
-  std::string names;
-  const auto note = [&](bool differs, const char* name) {
-    if (differs) names += (names.empty() ? "" : ", ") + std::string(name);
-  };
-  note(before.pwid != after.pwid, "pwid");
-  note(before.internal_pallet_id != after.internal_pallet_id, "internalPalletId");
-  note(before.marketplace != after.marketplace, "marketplace");
-  note(before.title != after.title, "title");
-  note(before.description != after.description, "description");
-  note(before.price != after.price, "price");
-  note(before.original_price != after.original_price, "originalPrice");
-  note(before.condition != after.condition, "condition");
-  note(before.format != after.format, "format");
-  note(before.views != after.views, "views");
-  note(before.watchers != after.watchers, "watchers");
-  note(before.photo_urls != after.photo_urls, "photoUrls");
-  note(before.external_url != after.external_url, "externalUrl");
-  return names;
-}
+// A PATCH: every member that `changes` names is set (an optional member to
+// absent where it says so). A price that differs is a reprice as above, but
+// without a reason, and an originalPrice in the same body wins over the one
+// the reprice keeps. The history entry names the members that differ.
+ListingWrite edit_listing(const Listing& listing, const ListingChanges& changes, Millis now);
 
 }  // namespace pw

@@ -10,16 +10,14 @@ namespace {
 Listing apply_one(Store& store, const ListingBatch& batch, std::int64_t id, Millis now) {
   if (const auto action = life_cycle_action(batch.action)) return store.apply(id, *action, now);
   if (batch.action == BatchAction::Delete) return store.delete_listing(id);
-  // A price change: a fixed price, or each listing's own price moved by the
-  // percentage.
   double price = 0;
   if (batch.price) {
     price = *batch.price;
   } else {
+    // Each listing's own price moved by the percentage.
     const auto current = store.listing(id);
     if (!current) throw not_found("Listing not found");
-    check_price_change(*current);
-    price = price_after_percent(current->price, *batch.percent);
+    price = batch_price(batch, *current);
   }
   return store.change_price(id, PriceChange{price, std::string(kBatchPriceReason)}, now);
 }

@@ -151,6 +151,10 @@ void Transaction::commit() {
   open_ = false;
 }
 
+ReadSnapshot::ReadSnapshot(Connection& connection) {
+  if (sqlite3_get_autocommit(connection.handle())) tx_.emplace(connection, Transaction::Kind::Deferred);
+}
+
 // Savepoints nest by name, the innermost first, so one name serves them all.
 // The statements are cached: a batch opens one savepoint per item.
 Savepoint::Savepoint(Connection& connection) : connection_(connection) { connection_.prepare("SAVEPOINT item").run(); }

@@ -112,6 +112,20 @@ class Transaction {
   bool open_ = true;
 };
 
+// A consistent view across several queries: a deferred transaction, or
+// nothing when the connection is inside one already (an in-memory store read
+// during a batch).
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Connection& connection);
+  void done() {
+    if (tx_) tx_->commit();
+  }
+
+ private:
+  std::optional<Transaction> tx_;
+};
+
 // A savepoint inside an open transaction: unless released, its destructor
 // undoes what was written since it began and leaves the transaction open.
 class Savepoint {

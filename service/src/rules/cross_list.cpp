@@ -1,0 +1,55 @@
+#include "rules/cross_list.h"
+
+#include <string>
+
+#include "records/errors.h"
+#include "rules/history.h"
+
+namespace pw {
+
+bool holds_its_marketplace(const Listing& listing) {
+  return listing.status != ListingStatus::Sold && listing.status != ListingStatus::Ended;
+}
+
+void check_cross_list(const Listing& source, const std::vector<Marketplace>& targets,
+                      const std::vector<Listing>& item) {
+  for (auto target : targets) {
+    if (target == source.marketplace) {
+      throw bad_request("The listing is already on " + std::string(code(target)));
+    }
+  }
+  for (auto target : targets) {
+    for (const auto& other : item) {
+      if (other.marketplace == target && holds_its_marketplace(other)) {
+        throw conflict("Item " + source.pwid + " is already listed on " + std::string(code(target)) + " (status " +
+                       std::string(code(other.status)) + ")");
+      }
+    }
+  }
+}
+
+NewListing cross_listed_copy(const Listing& source, Marketplace target) {
+  NewListing copy;
+  copy.pwid = source.pwid;
+  copy.internal_pallet_id = source.internal_pallet_id;
+  copy.marketplace = target;
+  copy.title = source.title;
+  copy.description = source.description;
+  copy.price = source.price;
+  copy.condition = source.condition;
+  copy.format = source.format;
+  copy.photo_urls = source.photo_urls;
+  return copy;
+}
+
+CrossListing cross_list_listing(const Listing& source, const std::vector<Marketplace>& targets,
+                                const std::vector<Listing>& item, Millis now) {
+  check_cross_list(source, targets, item);
+  CrossListing plan;
+  for (auto target : targets) plan.copies.push_back(cross_listed_copy(source, target));
+  plan.copy_event = {now, ListingEventKind::Created, cross_listed_from_detail(source)};
+  plan.source_event = {now, ListingEventKind::CrossListed, cross_listed_detail(targets)};
+  return plan;
+}
+
+}  // namespace pw

@@ -1,0 +1,135 @@
+#include "rules/lifecycle.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace pw {
+
+namespace {
+
+// Keeps the first asking price as originalPrice; answers the price-history row.
+PriceRecord reprice(Listing& l, double price, const std::optional<std::string>& reason) {
+  check_price_change(l);
+  if (!l.original_price) l.original_price = l.price;
+  PriceRecord record{l.price, price, reason};
+  l.price = price;
+  return record;
+}
+
+// Every member but the price, which reprice() sets.
+void merge_changes(Listing& l, const ListingChanges& c) {
+  if (c.pwid) l.pwid = *c.pwid;
+  if (c.internal_pallet_id) l.internal_pallet_id = *c.internal_pallet_id;
+  if (c.marketplace) l.marketplace = *c.marketplace;
+  if (c.title) l.title = *c.title;
+  if (c.description) l.description = *c.description;
+  if (c.original_price) l.original_price = *c.original_price;
+  if (c.condition) l.condition = *c.condition;
+  if (c.format) l.format = *c.format;
+  if (c.views) l.views = *c.views;
+  if (c.watchers) l.watchers = *c.watchers;
+  if (c.photo_urls) l.photo_urls = *c.photo_urls;
+  if (c.external_url) l.external_url = *c.external_url;
+}
+
+ListingWrite write_of(const Listing& listing, Millis now, ListingEventKind event) {
+  ListingWrite write{listing, {now, event, std::nullopt}, std::nullopt, false};
+  write.listing.updated_at = now;
+  return write;
+}
+
+}  // namespace
+
+std::string refusal_message(ListingAction action, ListingStatus from) {
+  const char* verb = "";
+  switch (action) {
+    case ListingAction::Publish:
+      verb = "published";
+      break;
+    case ListingAction::MarkSold:
+      verb = "marked sold";
+      break;
+    case ListingAction::End:
+      verb = "ended";
+      break;
+    case ListingAction::Relist:
+      verb = "relisted";
+      break;
+  }
+  return "A listing in status " + std::string(code(from)) + " cannot be " + verb;
+}
+
+void check_price_change(const Listing& listing) {
+  if (listing.status == ListingStatus::Sold) throw conflict("The price of a sold listing cannot change");
+}
+
+double batch_price(const ListingBatch& batch, const Listing& current) {
+  check_price_change(current);
+  if (batch.price) return *batch.price;
+  if (!batch.percent) throw std::logic_error("a batch price change needs a price or a percentage");
+  return price_after_percent(current.price, *batch.percent);
+}
+
+bool ends_when_a_sibling_sells(const Listing& sibling) { return action_allowed(ListingAction::End, sibling.status); }
+
+std::string listing_reference(Millis created, std::int64_t sequence_of_the_day) {
+  char sequence[24];
+  std::snprintf(sequence, sizeof sequence, "%04lld", static_cast<long long>(sequence_of_the_day));
+  return "LS-" + compact_day(created) + "-" + sequence;
+}
+
+ListingWrite apply_action(const Listing& listing, ListingAction action, Millis now) {
+  if (action == ListingAction::MarkSold) throw std::logic_error("marking a listing sold needs the sale");
+  if (!action_allowed(action, listing.status)) throw conflict(refusal_message(action, listing.status));
+  ListingWrite write = write_of(listing, now, action_event(action));
+  write.listing.status = action_result(action);
+  write.publishes = action == ListingAction::Publish || action == ListingAction::Relist;
+  return write;
+}
+
+ListingWrite sell_listing(const Listing& listing, const Sale& sale, Millis now) {
+  if (!action_allowed(ListingAction::MarkSold, listing.status)) {
+    throw conflict(refusal_message(ListingAction::MarkSold, listing.status));
+  }
+  ListingWrite write = write_of(listing, now, action_event(ListingAction::MarkSold));
+  write.listing.status = action_result(ListingAction::MarkSold);
+  write.listing.sold_price = sale.sold_price;
+  write.listing.sold_to = sale.sold_to;
+  write.listing.sold_at = now;
+  return write;
+}
+
+std::vector<ListingWrite> siblings_ended_by_sale(const Listing& sold, const std::vector<Listing>& item,
+                                                 const Settings& settings, Millis now) {
+  std::vector<ListingWrite> ended;
+  if (!settings.automation.inventory_sync) return ended;
+  for (const Listing& sibling : item) {
+    if (sibling.id == sold.id || !ends_when_a_sibling_sells(sibling)) continue;
+    ListingWrite write = write_of(sibling, now, ListingEventKind::EndedBySync);
+    write.listing.status = ListingStatus::Ended;
+    write.event.detail = ended_by_sync_detail(sold);
+    ended.push_back(std::move(write));
+  }
+  return ended;
+}
+
+ListingWrite reprice_listing(const Listing& listing, const PriceChange& change, Millis now) {
+  ListingWrite write = write_of(listing, now, ListingEventKind::PriceChanged);
+  write.price_change = reprice(write.listing, change.price, change.reason);
+  write.event.detail = price_change_detail(listing.price, change.price, change.reason);
+  return write;
+}
+
+ListingWrite edit_listing(const Listing& listing, const ListingChanges& changes, Millis now) {
+  ListingWrite write = write_of(listing, now, ListingEventKind::Updated);
+  if (changes.price && *changes.price != listing.price) {
+    write.price_change = reprice(write.listing, *changes.price, std::nullopt);
+  }
+  merge_changes(write.listing, changes);
+  if (std::string changed = changed_members(listing, write.listing); !changed.empty()) {
+    write.event.detail = std::move(changed);
+  }
+  return write;
+}
+
+}  // namespace pw

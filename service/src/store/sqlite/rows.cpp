@@ -1,0 +1,90 @@
+#include "store/sqlite/rows.h"
+
+namespace pw::sqlite {
+
+Listing read_listing(const Statement& row) {
+  Listing l;
+  l.id = row.int64(0);
+  l.listing_id = row.text(1);
+  l.pwid = row.text(2);
+  l.internal_pallet_id = row.optional_text(3);
+  l.marketplace = stored_code<Marketplace>(row, 4);
+  l.title = row.text(5);
+  l.price = row.real(6);
+  l.original_price = row.optional_real(7);
+  l.condition = stored_code<ItemCondition>(row, 8);
+  l.status = stored_code<ListingStatus>(row, 9);
+  l.format = stored_code<ListingFormat>(row, 10);
+  l.views = row.int64(11);
+  l.watchers = row.optional_int64(12);
+  l.sold_price = row.optional_real(13);
+  l.sold_to = row.optional_text(14);
+  if (auto urls = row.optional_text(15)) {
+    l.photo_urls = Json::parse(*urls).get<std::vector<std::string>>();
+  }
+  l.external_url = row.optional_text(16);
+  l.created_at = row.int64(17);
+  l.updated_at = row.int64(18);
+  l.sold_at = row.optional_int64(19);
+  l.description = row.optional_text(20);
+  return l;
+}
+
+ListingTemplate read_template(const Statement& row) {
+  ListingTemplate t;
+  t.id = row.int64(0);
+  t.name = row.text(1);
+  t.marketplace = stored_code<Marketplace>(row, 2);
+  t.title_template = row.text(3);
+  t.description_template = row.text(4);
+  t.default_shipping_price = row.optional_real(5);
+  t.default_handling_time = row.optional_int64(6);
+  t.default_format = stored_optional_code<ListingFormat>(row, 7);
+  t.default_condition = stored_optional_code<ItemCondition>(row, 8);
+  if (auto stored = row.optional_int64(9)) t.best_offer_enabled = *stored != 0;
+  t.is_active = row.int64(10) != 0;
+  t.category_name = row.optional_text(11);
+  t.created_at = row.int64(12);
+  t.updated_at = row.int64(13);
+  return t;
+}
+
+Settings read_settings(const Statement& row) {
+  Settings s;
+  s.notifications.new_sale = row.int64(0) != 0;
+  s.notifications.price_change = row.int64(1) != 0;
+  s.notifications.low_stock = row.int64(2) != 0;
+  s.notifications.daily_report = row.int64(3) != 0;
+  s.notifications.weekly_report = row.int64(4) != 0;
+  s.automation.auto_relist = row.int64(5) != 0;
+  s.automation.auto_price_reduction = row.int64(6) != 0;
+  s.automation.cross_post = row.int64(7) != 0;
+  s.automation.inventory_sync = row.int64(8) != 0;
+  return s;
+}
+
+SaleSummary read_sale(const Statement& row) {
+  SaleSummary sale;
+  sale.id = row.int64(0);
+  sale.listing_id = row.text(1);
+  sale.title = row.text(2);
+  sale.marketplace = stored_code<Marketplace>(row, 3);
+  sale.sold_price = row.real(4);
+  sale.sold_to = row.optional_text(5);
+  sale.sold_at = row.int64(6);
+  return sale;
+}
+
+std::optional<std::string> photo_urls_text(const std::optional<std::vector<std::string>>& urls) {
+  if (!urls) return std::nullopt;
+  return Json(*urls).dump();
+}
+
+std::int64_t flag(bool value) { return value ? 1 : 0; }
+
+std::optional<std::int64_t> optional_flag(const std::optional<bool>& value) {
+  if (!value) return std::nullopt;
+  return flag(*value);
+}
+
+}  // namespace pw::sqlite

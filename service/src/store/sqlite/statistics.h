@@ -1,0 +1,17 @@
+// The statistics queries. They read the running totals that the schema's
+// triggers keep (listing_totals, daily_sales), so they cost the same for ten
+// listings or a million; each runs in one snapshot of the store.
+#pragma once
+
+#include <vector>
+
+#include "store/sqlite/sqlite.h"
+#include "store/store.h"
+
+namespace pw::sqlite {
+
+OverviewStats query_overview(Connection& db, Millis now);
+std::vector<MarketplaceMetrics> query_marketplace_metrics(Connection& db);
+std::vector<RevenueDay> query_revenue(Connection& db, int days, Millis now);
+
+}  // namespace pw::sqlite
