@@ -1,6 +1,14 @@
 # Writes a C++ file holding every migration as {number, name, sql}, in order.
-# Called by service/CMakeLists.txt with OUTPUT and INPUTS (a list of paths).
-set(body "// Generated from service/src/store/sqlite/migrations/*.sql; do not edit.\n#include \"store/sqlite/migrations.h\"\n\nnamespace pw {\n\nconst std::vector<Migration>& migration_files() {\n  static const std::vector<Migration> files = {\n")
+# Called by service/CMakeLists.txt with OUTPUT and INPUTS (a list of paths),
+# and for a store other than SQLite with STORE (its folder under src/store/)
+# and NAMESPACE (where its migration_files() lives).
+if(NOT STORE)
+  set(STORE sqlite)
+endif()
+if(NOT NAMESPACE)
+  set(NAMESPACE pw)
+endif()
+set(body "// Generated from service/src/store/${STORE}/migrations/*.sql; do not edit.\n#include \"store/${STORE}/migrations.h\"\n\nnamespace ${NAMESPACE} {\n\nconst std::vector<Migration>& migration_files() {\n  static const std::vector<Migration> files = {\n")
 foreach(path IN LISTS INPUTS)
   get_filename_component(name "${path}" NAME)
   if(NOT name MATCHES "^([0-9]+)_[a-z0-9_]+\\.sql$")
@@ -10,6 +18,6 @@ foreach(path IN LISTS INPUTS)
   file(READ "${path}" sql)
   string(APPEND body "    {${number}, \"${name}\", R\"pwsql(${sql})pwsql\"},\n")
 endforeach()
-string(APPEND body "  };\n  return files;\n}\n\n}  // namespace pw\n")
+string(APPEND body "  };\n  return files;\n}\n\n}  // namespace ${NAMESPACE}\n")
 file(WRITE "${OUTPUT}.tmp" "${body}")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

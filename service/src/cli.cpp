@@ -20,7 +20,7 @@
 
 #include "http/api.h"
 #include "seed/demo_seed.h"
-#include "store/sqlite/sqlite_store.h"
+#include "store/open_store.h"
 
 namespace pw {
 
@@ -35,7 +35,9 @@ const char* const kUsage =
     "  --host ADDRESS        address to listen on (default 127.0.0.1)\n"
     "  --port N              port to listen on; 0 picks a free one (default 8787)\n"
     "  --db PATH             the store (default $XDG_DATA_HOME/parcelwise/listings.db);\n"
-    "                        :memory: keeps it in memory until the service stops\n"
+    "                        :memory: keeps it in memory until the service stops;\n"
+    "                        postgresql://... (a libpq URI) puts it on PostgreSQL, where\n"
+    "                        several instances may share one database\n"
     "  --seed demo           fill an empty store with the demo data set\n"
     "  --dist DIR            serve the front end from DIR at /\n"
     "  --allow-origin ORIGIN also admit this origin in CORS (e.g. a development server)\n"
@@ -231,14 +233,15 @@ int run(int argc, char** argv) {
 
     if (cl.token_file) cl.server.token = read_token_file(*cl.token_file);
 
-    SqliteStore store(cl.db, cl.server.threads);
-    if (cl.db != ":memory:") log_line("store: " + cl.db);
+    // A postgresql:// URI opens the PostgreSQL store, anything else SQLite.
+    const std::unique_ptr<Store> store = open_store(cl.db, cl.server.threads);
+    if (cl.db != ":memory:") log_line("store: " + store_description(cl.db));
     if (cl.seed_demo) {
       const int count = cl.demo_listings > 0 ? cl.demo_listings : kDemoListings;
-      if (seed_demo(store, system_clock()(), count))
+      if (seed_demo(*store, system_clock()(), count))
         log_line("seeded the demo data set (" + std::to_string(count) + " listings)");
     }
-    Api api(store, system_clock());
+    Api api(*store, system_clock());
     HttpServer server(api, cl.server);
     server.bind();
 

@@ -208,7 +208,7 @@ TEST(BadInput, EachIsRefusedWithItsStatusAndMessageAndChangesNothing) {
     EXPECT_EQ(reply.message(), c.message);
   }
   EXPECT_EQ(snapshot(service), before);
-  EXPECT_EQ(service.store().integrity_check(), "ok");
+  EXPECT_EQ(service.integrity_check(), "ok");
 }
 
 // A store that fails underneath (a damaged or tampered database): the caller
@@ -264,7 +264,7 @@ TEST(BadInput, QuotesAndSqlTextAreStoredVerbatim) {
     EXPECT_EQ(found[0]["pwid"], title);
   }
   EXPECT_EQ(service.get("/api/listings").json().size(), titles.size());
-  EXPECT_EQ(service.store().integrity_check(), "ok");
+  EXPECT_EQ(service.integrity_check(), "ok");
 }
 
 }  // namespace

@@ -107,10 +107,7 @@ TEST(Batch, DeleteRemovesTheListingsAndTheirHistory) {
   EXPECT_EQ(service.get("/api/listings/" + id_of(sold)).status, 404);
   EXPECT_EQ(service.get("/api/listings/" + id_of(draft) + "/history").status, 404);
   EXPECT_EQ(events_of(service, id_of(kept)), Events{"CREATED"});
-  sqlite::Connection db(*options.db_path);
-  auto q = db.prepare("SELECT count(*) FROM listing_events WHERE listing NOT IN (SELECT id FROM listings)");
-  ASSERT_TRUE(q.step());
-  EXPECT_EQ(q.int64(0), 0);
+  EXPECT_EQ(service.scalar("SELECT count(*) FROM listing_events WHERE listing NOT IN (SELECT id FROM listings)"), 0);
 }
 
 // Each item is applied on its own: refusals and unknown ids sit between

@@ -71,7 +71,7 @@ httplib::Headers json_headers() { return {{"Content-Type", "application/json"}};
 
 TEST(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
   TempDir dir;
-  const std::string db = dir.path() + "/listings.db";
+  const std::string db = database_for(dir.path() + "/listings.db");
 
   struct Acknowledged {
     std::string pwid;
@@ -154,10 +154,7 @@ TEST(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
   const int status = restarted.kill(SIGTERM);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-  sqlite::Connection check(db);
-  auto integrity = check.prepare("PRAGMA integrity_check");
-  ASSERT_TRUE(integrity.step());
-  EXPECT_EQ(integrity.text(0), "ok");
+  EXPECT_EQ(integrity_check(db), "ok");
 }
 
 }  // namespace

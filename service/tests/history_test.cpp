@@ -113,13 +113,10 @@ TEST(History, UnknownAndDeletedListingsHaveNone) {
   }
   EXPECT_EQ(events_of(service, kept), (Events{"CREATED", "PUBLISHED"}));
   // No rows left behind for the deleted listing, in its history or its prices.
-  sqlite::Connection db(*options.db_path);
   for (const char* sql : {"SELECT count(*) FROM listing_events WHERE listing NOT IN (SELECT id FROM listings)",
                           "SELECT count(*) FROM price_changes WHERE listing NOT IN (SELECT id FROM listings)"}) {
     SCOPED_TRACE(sql);
-    auto q = db.prepare(sql);
-    ASSERT_TRUE(q.step());
-    EXPECT_EQ(q.int64(0), 0);
+    EXPECT_EQ(service.scalar(sql), 0);
   }
 }
 

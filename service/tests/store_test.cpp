@@ -167,12 +167,12 @@ Json all_listings(Store& store) {
 }
 
 TEST(DemoSeed, IsDeterministicAndRealistic) {
-  SqliteStore first(":memory:");
-  SqliteStore second(":memory:");
-  ASSERT_TRUE(seed_demo(first, kDefaultNow));
-  ASSERT_TRUE(seed_demo(second, kDefaultNow));
-  const Json listings = all_listings(first);
-  EXPECT_EQ(listings, all_listings(second));
+  TestStore first;
+  TestStore second;
+  ASSERT_TRUE(seed_demo(*first, kDefaultNow));
+  ASSERT_TRUE(seed_demo(*second, kDefaultNow));
+  const Json listings = all_listings(*first);
+  EXPECT_EQ(listings, all_listings(*second));
   EXPECT_EQ(listings.size(), static_cast<std::size_t>(kDemoListings));
 
   std::set<std::string> statuses, marketplaces, references;
@@ -200,10 +200,10 @@ TEST(DemoSeed, IsDeterministicAndRealistic) {
 
   // Sales on most days of the last 90, so the revenue chart has data.
   int days_with_sales = 0;
-  for (const auto& day : first.revenue(90, kDefaultNow)) days_with_sales += day.revenue > 0;
+  for (const auto& day : first->revenue(90, kDefaultNow)) days_with_sales += day.revenue > 0;
   EXPECT_GT(days_with_sales, 60);
 
-  const auto templates = first.templates(std::nullopt);
+  const auto templates = first->templates(std::nullopt);
   std::set<Marketplace> template_marketplaces;
   for (const auto& t : templates) {
     template_marketplaces.insert(t.marketplace);

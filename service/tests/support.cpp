@@ -10,8 +10,110 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+
+#include "pg_cluster.h"
+#include "store/open_store.h"
+#include "store/postgres/pg.h"
+#include "store/postgres/postgres_store.h"
 
 namespace pw::test {
+
+namespace {
+
+// A cluster this process started itself (PW_TEST_STORE=postgres without a
+// CTest fixture), stopped when the process ends.
+struct OwnCluster {
+  std::string folder = pg_cluster::start();
+  ~OwnCluster() { pg_cluster::stop(folder); }
+};
+
+}  // namespace
+
+const std::string& cluster_folder() {
+  static const std::string folder = [] {
+    if (const char* file = std::getenv("PW_TEST_PG_CLUSTER"); file && *file) {
+      std::string line;
+      std::ifstream in(file);
+      std::getline(in, line);
+      if (line.empty()) throw std::runtime_error(std::string("no cluster named in ") + file);
+      return line;
+    }
+    static OwnCluster own;
+    return own.folder;
+  }();
+  return folder;
+}
+
+namespace {
+
+// The PostgreSQL databases made for db_path values, by path.
+std::mutex databases_mutex;
+std::map<std::string, std::string>& databases_by_path() {
+  static std::map<std::string, std::string> databases;
+  return databases;
+}
+
+}  // namespace
+
+bool on_postgres() {
+  static const bool postgres = [] {
+    const char* cluster = std::getenv("PW_TEST_PG_CLUSTER");
+    const char* store = std::getenv("PW_TEST_STORE");
+    return (cluster && *cluster) || (store && std::string(store) == "postgres");
+  }();
+  return postgres;
+}
+
+std::string database_for(const std::string& path) {
+  if (!on_postgres()) return path;
+  std::lock_guard lock(databases_mutex);
+  auto& databases = databases_by_path();
+  auto found = databases.find(path);
+  if (found == databases.end()) found = databases.emplace(path, pg_cluster::create_database(cluster_folder())).first;
+  return pg_cluster::uri(cluster_folder(), found->second);
+}
+
+TestStore::TestStore(const std::optional<std::string>& db) {
+  if (db) {
+    db_ = *db;
+  } else if (on_postgres()) {
+    dropped_database_ = pg_cluster::create_database(cluster_folder());
+    db_ = pg_cluster::uri(cluster_folder(), dropped_database_);
+  } else {
+    db_ = ":memory:";
+  }
+  store_ = open_store(db_, 4);
+}
+
+TestStore::~TestStore() {
+  store_.reset();
+  if (!dropped_database_.empty()) pg_cluster::drop_database(cluster_folder(), dropped_database_);
+}
+
+std::string TestStore::integrity_check() {
+  if (auto* sqlite = dynamic_cast<SqliteStore*>(store_.get())) return sqlite->integrity_check();
+  return dynamic_cast<PostgresStore&>(*store_).integrity_check();
+}
+
+std::int64_t TestStore::scalar(const std::string& sql) {
+  if (pg::is_uri(db_)) {
+    pg::Connection db(db_);
+    return db.query(sql).int64(0, 0);
+  }
+  if (db_ == ":memory:") throw std::logic_error("scalar() needs a store with a db_path");
+  sqlite::Connection db(db_);
+  auto q = db.prepare(sql.c_str());
+  if (!q.step()) throw std::runtime_error("no row: " + sql);
+  return q.int64(0);
+}
+
+std::string integrity_check(const std::string& db) {
+  if (pg::is_uri(db)) return PostgresStore(db, 1).integrity_check();
+  sqlite::Connection check(db);
+  auto q = check.prepare("PRAGMA integrity_check");
+  return q.step() ? q.text(0) : "no answer";
+}
 
 Json Reply::json() const {
   Json parsed = Json::parse(body, nullptr, false);
@@ -33,7 +135,8 @@ std::string Reply::message() const {
 }
 
 Service::Service(ServiceOptions options)
-    : store_(options.db_path.value_or(":memory:")), api_(store_, [this] { return now_.load(); }) {
+    : store_(options.db_path ? std::optional<std::string>(database_for(*options.db_path)) : std::nullopt),
+      api_(*store_, [this] { return now_.load(); }) {
   ServerOptions server_options;
   server_options.port = 0;
   server_options.threads = 4;
@@ -219,6 +322,22 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  if (on_postgres()) {
+    std::lock_guard lock(databases_mutex);
+    auto& databases = databases_by_path();
+    for (auto it = databases.begin(); it != databases.end();) {
+      if (it->first.rfind(path_ + "/", 0) == 0) {
+        try {
+          pg_cluster::drop_database(cluster_folder(), it->second);
+        } catch (const std::exception& e) {
+          ADD_FAILURE() << e.what();
+        }
+        it = databases.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }

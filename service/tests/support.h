@@ -1,5 +1,10 @@
 // A listing service running in-process on an ephemeral loopback port, with a
-// fresh in-memory store and a clock the test sets; and a small client for it.
+// fresh store and a clock the test sets; and a small client for it.
+//
+// The store is SQLite (in memory, or a file) unless the run names the
+// PostgreSQL cluster (PW_TEST_PG_CLUSTER: the file that names its folder, as
+// CTest's fixture writes it; or PW_TEST_STORE=postgres, which starts a
+// cluster for the process): then each test gets a fresh database of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,13 +20,53 @@
 #include "http/api.h"
 #include "http/server.h"
 #include "records/records.h"
-#include "store/sqlite/sqlite_store.h"
 #include "records/time_text.h"
+#include "store/sqlite/sqlite_store.h"
+#include "store/store.h"
 
 namespace pw::test {
 
 // 2026-02-09T14:03:11.512Z: a Monday afternoon, UTC.
 inline const Millis kDefaultNow = millis_from_civil(2026, 2, 9) + 14 * 3'600'000 + 3 * 60'000 + 11'512;
+
+// Whether this run's stores are PostgreSQL databases.
+bool on_postgres();
+// The folder of this run's PostgreSQL cluster (see pg_cluster.h).
+const std::string& cluster_folder();
+
+// What a test names with `db_path`: the path itself on SQLite; on PostgreSQL
+// the URI of a database made for that path (the same one each time in a
+// process, dropped with the TempDir that holds the path).
+std::string database_for(const std::string& path);
+
+// A store for a test: a fresh in-memory SQLite store, or a fresh PostgreSQL
+// database dropped again with the store. `db` (from database_for) opens that
+// one instead.
+class TestStore {
+ public:
+  explicit TestStore(const std::optional<std::string>& db = std::nullopt);
+  ~TestStore();
+  TestStore(const TestStore&) = delete;
+  TestStore& operator=(const TestStore&) = delete;
+  Store& operator*() { return *store_; }
+  Store* operator->() { return store_.get(); }
+  // "ok" when the store is sound (SQLite's integrity check; on PostgreSQL,
+  // the running totals against a recount).
+  std::string integrity_check();
+  // Runs a query that answers one whole number, on a connection of its own
+  // (a file or PostgreSQL store only).
+  std::int64_t scalar(const std::string& sql);
+  // What open_store() opened: a path, ":memory:" or a URI.
+  const std::string& db() const { return db_; }
+
+ private:
+  std::string db_;
+  std::string dropped_database_;  // a database of this store alone
+  std::unique_ptr<Store> store_;
+};
+
+// The integrity check of the store that `db` (from database_for) names.
+std::string integrity_check(const std::string& db);
 
 struct Reply {
   int status = 0;
@@ -40,7 +85,7 @@ struct ServiceOptions {
   std::vector<std::string> extra_origins;
   std::optional<int> read_timeout_seconds;
   // A file store (with its pool of read connections) instead of a fresh
-  // in-memory one.
+  // in-memory one; on PostgreSQL, a database kept for this path.
   std::optional<std::string> db_path;
 };
 
@@ -75,12 +120,15 @@ class Service {
 
   int port() const { return port_; }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  SqliteStore& store() { return store_; }
+  Store& store() { return *store_; }
+  std::string integrity_check() { return store_.integrity_check(); }
+  // A query answering one whole number, beside the service (a db_path store).
+  std::int64_t scalar(const std::string& sql) { return store_.scalar(sql); }
 
  private:
   std::atomic<Millis> now_{kDefaultNow};
   int listings_created_ = 0;
-  SqliteStore store_;
+  TestStore store_;
   Api api_;
   std::unique_ptr<HttpServer> server_;
   std::thread runner_;

@@ -1,0 +1,16 @@
+#include "store/open_store.h"
+
+#include "store/postgres/pg.h"
+#include "store/postgres/postgres_store.h"
+#include "store/sqlite/sqlite_store.h"
+
+namespace pw {
+
+std::unique_ptr<Store> open_store(const std::string& db, int connections) {
+  if (pg::is_uri(db)) return std::make_unique<PostgresStore>(db, connections);
+  return std::make_unique<SqliteStore>(db, connections);
+}
+
+std::string store_description(const std::string& db) { return pg::is_uri(db) ? pg::redacted_uri(db) : db; }
+
+}  // namespace pw

@@ -1,0 +1,78 @@
+// The store for several service instances on several machines: one
+// PostgreSQL database, reached through a small pool of connections.
+//
+// Every write is one transaction that first takes a transaction-scoped
+// advisory lock. The running totals behind the statistics are a handful of
+// rows that nearly every write changes, so writers queue on them anyway;
+// taking the lock up front queues them in one order, so that no two ever
+// deadlock, and a read-modify-write sees every write committed before it.
+// Reads need no lock and run side by side on the other connections.
+// Identifiers come from the database (identity columns, the per-day
+// reference counter row), never from a counter in one process.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "store/postgres/pg.h"
+#include "store/store.h"
+
+namespace pw {
+
+class PostgresStore final : public Store {
+ public:
+  // `uri`: a libpq connection URI (postgresql://...). Connects once to bring
+  // the schema up to date; `connections` is the size of the pool.
+  explicit PostgresStore(const std::string& uri, int connections = 4);
+  ~PostgresStore() override;
+
+  void in_one_transaction(const std::function<void()>& work) override;
+  void in_savepoint(const std::function<void()>& work) override;
+
+  // "ok" when the running totals equal a recount of the listings; else what
+  // differs.
+  std::string integrity_check();
+
+  std::vector<Listing> listings(const ListingFilter& filter) override;
+  std::optional<Listing> listing(std::int64_t id) override;
+  std::optional<Listing> listing_by_reference(const std::string& listing_id) override;
+  Listing create_listing(const NewListing& listing, Millis now) override;
+  Listing update_listing(std::int64_t id, const ListingChanges& changes, Millis now) override;
+  Listing delete_listing(std::int64_t id) override;
+  Listing apply(std::int64_t id, ListingAction action, Millis now,
+                const std::optional<Sale>& sale = std::nullopt) override;
+  SaleOutcome mark_sold(std::int64_t id, const Sale& sale, Millis now) override;
+  Listing change_price(std::int64_t id, const PriceChange& change, Millis now) override;
+  std::vector<Listing> cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces, Millis now) override;
+  std::vector<ListingEvent> history(std::int64_t id) override;
+
+  Settings settings() override;
+  Settings save_settings(const Settings& settings) override;
+
+  std::vector<ListingTemplate> templates(std::optional<Marketplace> marketplace) override;
+  std::optional<ListingTemplate> listing_template(std::int64_t id) override;
+  ListingTemplate create_template(const NewTemplate& t, Millis now) override;
+  ListingTemplate update_template(std::int64_t id, const TemplateChanges& changes, Millis now) override;
+  ListingTemplate delete_template(std::int64_t id) override;
+  ListingTemplate toggle_template(std::int64_t id, Millis now) override;
+
+  OverviewStats overview(Millis now) override;
+  std::vector<MarketplaceMetrics> marketplace_metrics() override;
+  std::vector<RevenueDay> revenue(int days, Millis now) override;
+  bool empty() override;
+
+ private:
+  // The connection of this thread's open transaction on this store, if any.
+  pg::Connection* current();
+  template <typename Work>
+  auto read(Work&& work);
+  // Several queries that must agree: one REPEATABLE READ snapshot.
+  template <typename Work>
+  auto read_snapshot(Work&& work);
+  template <typename Work>
+  auto write(Work&& work);
+
+  pg::Pool pool_;
+};
+
+}  // namespace pw

@@ -1,0 +1,315 @@
+// What only the PostgreSQL store has: its migrations on a database server,
+// and several service instances (each with its own pool of connections) on
+// one database at once. Runs in the PostgreSQL suite only.
+#include <barrier>
+#include <random>
+#include <regex>
+#include <set>
+
+#include "http/api.h"
+#include "pg_cluster.h"
+#include "records/errors.h"
+#include "store/postgres/migrations.h"
+#include "store/postgres/pg.h"
+#include "store/postgres/postgres_store.h"
+#include "support.h"
+
+namespace pw::test {
+namespace {
+
+// A database of its own, without the schema, dropped at the end.
+class EmptyDatabase {
+ public:
+  EmptyDatabase() : name_(pg_cluster::create_database(cluster_folder(), "template0")) {}
+  ~EmptyDatabase() { pg_cluster::drop_database(cluster_folder(), name_); }
+  std::string uri() const { return pg_cluster::uri(cluster_folder(), name_); }
+
+ private:
+  std::string name_;
+};
+
+std::int64_t scalar(const std::string& uri, const std::string& sql) {
+  pg::Connection db(uri);
+  return db.query(sql).int64(0, 0);
+}
+
+TEST(PostgresMigrations, InstancesStartingAtOnceApplyEachMigrationOnce) {
+  EmptyDatabase db;
+  std::barrier start(3);
+  std::vector<std::thread> instances;
+  std::atomic<int> failures{0};
+  for (int i = 0; i < 3; ++i) {
+    instances.emplace_back([&] {
+      start.arrive_and_wait();
+      try {
+        PostgresStore store(db.uri(), 1);
+      } catch (const std::exception& e) {
+        ++failures;
+        ADD_FAILURE() << e.what();
+      }
+    });
+  }
+  for (auto& t : instances) t.join();
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(scalar(db.uri(), "SELECT version FROM pw_schema"),
+            static_cast<std::int64_t>(postgres::migration_files().size()));
+  PostgresStore again(db.uri(), 1);  // opening again applies nothing twice
+  EXPECT_EQ(again.integrity_check(), "ok");
+  EXPECT_TRUE(again.empty());
+}
+
+TEST(PostgresMigrations, AppliesOnlyTheMissingOnesAndAFailingOneLeavesNoTrace) {
+  EmptyDatabase db;
+  pg::Connection connection(db.uri());
+  const std::vector<postgres::Migration> first = {{1, "001_a.sql", "CREATE TABLE a (x integer);"}};
+  const std::vector<postgres::Migration> both = {
+      {1, "001_a.sql", "CREATE TABLE a (x integer);"},
+      {2, "002_b.sql", "INSERT INTO a VALUES (1); INSERT INTO a VALUES (2);"}};
+  postgres::migrate(connection, first);
+  postgres::migrate(connection, both);
+  postgres::migrate(connection, both);
+  EXPECT_EQ(scalar(db.uri(), "SELECT version FROM pw_schema"), 2);
+  EXPECT_EQ(scalar(db.uri(), "SELECT count(*) FROM a"), 2);
+
+  const std::vector<postgres::Migration> broken = {
+      both[0], both[1], {3, "003_c.sql", "CREATE TABLE c (y integer); INSERT INTO nowhere VALUES (1);"}};
+  EXPECT_THROW(postgres::migrate(connection, broken), pg::Error);
+  EXPECT_EQ(scalar(db.uri(), "SELECT version FROM pw_schema"), 2);
+  EXPECT_EQ(scalar(db.uri(), "SELECT count(*) FROM pg_tables WHERE tablename = 'c'"), 0);
+  EXPECT_THROW(postgres::migrate(connection, {both[0], {3, "003_c.sql", "SELECT 1;"}}), std::logic_error);
+}
+
+TEST(PostgresMigrations, RefusesADatabaseFromANewerProgram) {
+  EmptyDatabase db;
+  { PostgresStore store(db.uri(), 1); }
+  pg::Connection(db.uri()).execute("UPDATE pw_schema SET version = 999");
+  try {
+    PostgresStore store(db.uri(), 1);
+    FAIL() << "opened a database of schema 999";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("newer version"), std::string::npos) << e.what();
+  }
+}
+
+// A listing from before history was kept starts with an empty one.
+TEST(PostgresMigrations, ListingsFromBeforeTheUpgradeStartWithEmptyHistory) {
+  EmptyDatabase db;
+  {
+    pg::Connection connection(db.uri());
+    const auto& all = postgres::migration_files();
+    postgres::migrate(connection, std::vector<postgres::Migration>(all.begin(), all.begin() + 2));
+    connection.execute(
+        "INSERT INTO listings (listing_id, pwid, marketplace, title, price, condition, status, format, created_at, "
+        "updated_at) VALUES ('LS-20250101-0001', 'PWID-OLD', 'EBAY', 'Old', 5, 'NEW', 'DRAFT', 'FIXED_PRICE', "
+        "1735732800000, 1735732800000)");
+  }
+  PostgresStore store(db.uri(), 1);
+  Api api(store, [] { return kDefaultNow; });
+  EXPECT_EQ(api.handle({"GET", "/listings/1/history", {}, ""}).serialised(), "[]");
+  ASSERT_EQ(api.handle({"POST", "/listings/1/publish", {}, ""}).status, 200);
+  EXPECT_EQ(api.handle({"GET", "/listings/1/history", {}, ""}).serialised(),
+            R"([{"at":"2026-02-09T14:03:11.512Z","event":"PUBLISHED"}])");
+  EXPECT_FALSE(api.handle({"GET", "/listings/1", {}, ""}).body.contains("description"));
+  EXPECT_EQ(store.integrity_check(), "ok");
+}
+
+// A database that fails underneath: the caller gets a plain 500, the
+// server's words go to the log only.
+TEST(PostgresStore, FailuresAnswer500WithoutDetails) {
+  const struct {
+    const char* sabotage;
+    const char* path;
+    const char* detail;
+  } cases[] = {
+      {"DROP TABLE listing_totals", "/stats", "does not exist"},
+      {"UPDATE listings SET marketplace = 'EBAY2'", "/listings", "EBAY2"},
+      {"DROP TABLE templates", "/templates", "does not exist"},
+      {"DROP TABLE daily_sales", "/stats/revenue", "does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sabotage);
+    TestStore store;
+    Api api(*store, [] { return kDefaultNow; });
+    const std::string body =
+        R"({"pwid":"P1","marketplace":"EBAY","title":"Kept","price":5,"condition":"NEW"})";
+    ASSERT_EQ(api.handle({"POST", "/listings", {}, body}).status, 201);
+    store->in_one_transaction([] {});  // the pool's connections have seen the tables
+    pg::Connection(store.db()).execute(c.sabotage);
+    testing::internal::CaptureStderr();
+    const ApiResponse response = api.handle({"GET", c.path, {}, ""});
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(response.status, 500);
+    EXPECT_EQ(response.serialised(), R"({"message":"Internal error"})");
+    EXPECT_NE(log.find(c.detail), std::string::npos) << log;
+  }
+}
+
+// Two service instances on one database, each with its own connections.
+struct TwoInstances {
+  TempDir dir;
+  ServiceOptions options = [this] {
+    ServiceOptions o;
+    o.db_path = dir.path() + "/shared";
+    return o;
+  }();
+  Service first{options};
+  Service second{options};
+  Service& operator[](int i) { return i == 0 ? first : second; }
+};
+
+TEST(MultiInstance, ConcurrentCreatesGetUniqueIdsAndReferences) {
+  TwoInstances services;
+  constexpr int kThreads = 4;
+  constexpr int kEach = 40;
+  std::vector<std::vector<Json>> created(kThreads);
+  std::barrier start(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Service& service = services[t % 2];
+      start.arrive_and_wait();
+      for (int i = 0; i < kEach; ++i) {
+        const Json body = {{"pwid", "T" + std::to_string(t) + "-" + std::to_string(i)},
+                           {"marketplace", "EBAY"},
+                           {"title", "Concurrent"},
+                           {"price", 10},
+                           {"condition", "NEW"}};
+        const Reply reply = service.post("/api/listings", body);
+        ASSERT_EQ(reply.status, 201) << reply.body;
+        created[static_cast<std::size_t>(t)].push_back(reply.json());
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+
+  std::set<std::string> ids;
+  std::set<int> sequences;
+  const std::regex reference(R"(LS-20260209-(\d{4,}))");
+  for (const auto& list : created) {
+    for (const auto& l : list) {
+      ids.insert(l["id"].get<std::string>());
+      std::smatch m;
+      const std::string text = l["listingId"];
+      ASSERT_TRUE(std::regex_match(text, m, reference)) << text;
+      sequences.insert(std::stoi(m[1]));
+    }
+  }
+  constexpr int kAll = kThreads * kEach;
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(kAll));
+  // Unique, and no number skipped: nothing was rolled back.
+  ASSERT_EQ(sequences.size(), static_cast<std::size_t>(kAll));
+  EXPECT_EQ(*sequences.begin(), 1);
+  EXPECT_EQ(*sequences.rbegin(), kAll);
+  // Each instance sees every listing.
+  EXPECT_EQ(services.first.get("/api/listings").json().size(), static_cast<std::size_t>(kAll));
+  EXPECT_EQ(services.second.get("/api/stats").json()["totalListings"], kAll);
+}
+
+// Two buyers of one item, each through another instance, with inventory
+// sync on: one sale, one 409, every round.
+TEST(MultiInstance, RacingSalesOfOneItemThroughTwoInstances) {
+  TwoInstances services;
+  Json settings = services.first.get("/api/settings").json();
+  settings["automation"]["inventorySync"] = true;
+  ASSERT_EQ(services.first.put("/api/settings", settings).status, 200);
+  constexpr int kRounds = 15;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string pwid = "RACE-" + std::to_string(round);
+    const std::string a = services.first.listing_through({"publish"}, {{"pwid", pwid}})["id"];
+    const std::string b =
+        services.second.listing_through({"publish"}, {{"pwid", pwid}, {"marketplace", "AMAZON"}})["id"];
+    std::barrier start(2);
+    int statuses[2] = {0, 0};
+    const auto sell = [&](int who, const std::string& id) {
+      start.arrive_and_wait();
+      statuses[who] = services[who].post("/api/listings/" + id + "/sold", Json{{"soldPrice", 10 + who}}).status;
+    };
+    std::thread first(sell, 0, a);
+    std::thread second(sell, 1, b);
+    first.join();
+    second.join();
+    EXPECT_EQ(std::set<int>({statuses[0], statuses[1]}), std::set<int>({200, 409})) << "round " << round;
+    int sold = 0;
+    for (const auto& l : services.second.get("/api/listings?pwid=" + pwid).json()) sold += l["status"] == "SOLD";
+    EXPECT_EQ(sold, 1) << "round " << round;
+  }
+  EXPECT_EQ(services.first.get("/api/stats").json()["totalSold"], kRounds);
+  EXPECT_EQ(services.first.integrity_check(), "ok");
+}
+
+// Every kind of change from two instances at once, on shared items: the
+// running totals behind the statistics still equal a recount.
+TEST(MultiInstance, StatisticsStayExactUnderConcurrentChanges) {
+  TempDir dir;
+  const std::string db = database_for(dir.path() + "/shared");
+  PostgresStore stores[2] = {PostgresStore(db, 3), PostgresStore(db, 3)};
+  NewListing base;
+  base.title = "Shared";
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 40; ++i) {
+    base.pwid = "ITEM" + std::to_string(i % 10);
+    base.marketplace = static_cast<Marketplace>(i % 7);
+    base.price = 5 + i;
+    ids.push_back(stores[0].create_listing(base, kDefaultNow).id);
+  }
+  Settings sync;
+  sync.automation.inventory_sync = true;
+  stores[1].save_settings(sync);
+
+  std::barrier start(4);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([&, w] {
+      PostgresStore& store = stores[w % 2];
+      std::mt19937 random(static_cast<unsigned>(w + 1));
+      const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+      Millis now = kDefaultNow;
+      start.arrive_and_wait();
+      for (int step = 0; step < 150; ++step) {
+        now += 61'000;
+        const std::int64_t id = ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))];
+        try {
+          switch (pick(6)) {
+            case 0:
+              store.apply(id, ListingAction::Publish, now);
+              break;
+            case 1:
+              store.mark_sold(id, Sale{pick(9000) / 100.0 + 1, std::nullopt}, now);
+              break;
+            case 2:
+              store.apply(id, pick(2) ? ListingAction::End : ListingAction::Relist, now);
+              break;
+            case 3:
+              store.change_price(id, PriceChange{pick(30000) / 100.0, std::nullopt}, now);
+              break;
+            case 4: {
+              ListingChanges c;
+              c.condition = static_cast<ItemCondition>(pick(7));
+              store.update_listing(id, c, now);
+              break;
+            }
+            default: {
+              NewListing l = base;
+              l.pwid = "ITEM" + std::to_string(pick(10));
+              store.create_listing(l, now);
+            }
+          }
+        } catch (const RequestError&) {
+          // A move the listing's status does not allow.
+        }
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(stores[0].integrity_check(), "ok");
+  const OverviewStats a = stores[0].overview(kDefaultNow);
+  const OverviewStats b = stores[1].overview(kDefaultNow);
+  EXPECT_EQ(a.total_listings, b.total_listings);
+  EXPECT_EQ(a.by_status, b.by_status);
+  EXPECT_EQ(a.total_revenue, b.total_revenue);
+  EXPECT_EQ(a.total_listings, scalar(db, "SELECT count(*) FROM listings"));
+  EXPECT_EQ(a.total_sold, scalar(db, "SELECT count(*) FROM listings WHERE status = 'SOLD'"));
+}
+
+}  // namespace
+}  // namespace pw::test
