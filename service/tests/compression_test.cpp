@@ -109,5 +109,43 @@ TEST_F(CompressionTest, OnlyWhatTheRequestAdmitsAndNeverTheSmallAnswers) {
   }
 }
 
+// httplib compresses the front end's files itself; the codings it may choose
+// are only those the request admits.
+TEST(StaticCompression, TheFrontEndsFilesInACodingTheRequestAdmits) {
+  TempDir dist;
+  std::string page = "<!doctype html><title>Parcelwise</title>";
+  for (int i = 0; i < 200; ++i) page += "<p>listing " + std::to_string(i) + "</p>";
+  dist.write("index.html", page);
+  ServiceOptions options;
+  options.dist_dir = dist.path();
+  Service service(options);
+
+  struct Case {
+    std::optional<std::string> accept_encoding;
+    std::string coding;
+  };
+  const Case cases[] = {
+      {std::nullopt, ""},
+      {"identity", ""},
+      {"gzip;q=0, br;q=0", ""},
+      {"br;q=0, gzip", "gzip"},
+      {"gzip, deflate", "gzip"},
+      {"gzip, deflate, br", "br"},
+      {"br;q=0.1", "br"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.accept_encoding.value_or("(no Accept-Encoding)"));
+    std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service.port()) + "\r\n";
+    if (c.accept_encoding) request += "Accept-Encoding: " + *c.accept_encoding + "\r\n";
+    const auto replies = parse_replies(raw_exchange(service.port(), request + "Connection: close\r\n\r\n"));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies.front().status, 200);
+    EXPECT_EQ(replies.front().header("Content-Encoding"), c.coding);
+    EXPECT_NE(replies.front().header("Vary").find("Accept-Encoding"), std::string::npos);
+    if (c.coding == "") EXPECT_EQ(replies.front().body, page);
+    if (c.coding == "gzip") EXPECT_EQ(gunzip(replies.front().body), page);
+  }
+}
+
 }  // namespace
 }  // namespace pw::test

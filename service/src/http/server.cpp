@@ -29,15 +29,9 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string message_body(const std::string& message) {
-  Json body = Json::object();
-  body["message"] = message;
-  return body.dump();
-}
-
 void reply(httplib::Response& res, int status, const std::string& message) {
   res.status = status;
-  res.set_content(message_body(message), kJson);
+  res.set_content(error_response(status, message).serialised(), kJson);
 }
 
 // The request's path as it was sent, still percent-encoded, without the
@@ -195,9 +189,11 @@ std::optional<std::string> exposure_problem(const std::string& host, bool has_to
   return std::nullopt;
 }
 
-bool accepts_gzip(const std::string& accept_encoding) {
-  // Each element is "coding[;q=weight]"; an explicit "gzip" outranks "*".
-  std::optional<bool> gzip_named;
+namespace {
+
+// Each element is "coding[;q=weight]"; a coding named outranks "*".
+bool accepts_coding(const std::string& accept_encoding, std::string_view wanted, std::string_view alias) {
+  std::optional<bool> named;
   bool any_named = false;
   std::size_t at = 0;
   while (at <= accept_encoding.size()) {
@@ -220,14 +216,18 @@ bool accepts_gzip(const std::string& accept_encoding) {
         admitted = weight.empty() || weight.find_first_not_of("0.") != std::string::npos;
       }
     }
-    if (coding == "gzip" || coding == "x-gzip") {
-      gzip_named = gzip_named.value_or(false) || admitted;
+    if (coding == wanted || coding == alias) {
+      named = named.value_or(false) || admitted;
     } else if (coding == "*") {
       any_named = any_named || admitted;
     }
   }
-  return gzip_named.value_or(any_named);
+  return named.value_or(any_named);
 }
+
+}  // namespace
+
+bool accepts_gzip(const std::string& accept_encoding) { return accepts_coding(accept_encoding, "gzip", "x-gzip"); }
 
 struct HttpServer::Impl {
   const Api& api;
@@ -309,8 +309,23 @@ struct HttpServer::Impl {
     return CRYPTO_memcmp(digest.data(), token_digest->data(), digest.size()) == 0;
   }
 
+  // httplib compresses the front end's files itself, choosing br or gzip
+  // from a plain search of Accept-Encoding: "br;q=0" would still get br. So
+  // the header it reads is reduced to the codings the request truly admits.
+  static void settle_accept_encoding(const httplib::Request& req) {
+    if (!req.has_header("Accept-Encoding")) return;
+    const std::string given = req.get_header_value("Accept-Encoding");
+    std::string admitted;
+    if (accepts_coding(given, "br", "br")) admitted = "br";
+    if (accepts_gzip(given)) admitted += admitted.empty() ? "gzip" : ", gzip";
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    headers.erase("Accept-Encoding");
+    headers.emplace("Accept-Encoding", admitted);
+  }
+
   httplib::Server::HandlerResponse before_routing(const httplib::Request& req, httplib::Response& res) {
     using Outcome = httplib::Server::HandlerResponse;
+    settle_accept_encoding(req);
     // With a token, DNS rebinding gains a foreign page nothing: it cannot
     // know the token. The team's machines may use any name for the service.
     if (!req.has_header("Host") || (!token_digest && !host_allowed(req))) {
@@ -433,7 +448,7 @@ struct HttpServer::Impl {
                                                                      httplib::Response& res) {
       if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
       const std::string message = res.status == 413 ? too_large_message(body_limit(req)) : default_message(res.status);
-      res.set_content(message_body(message), kJson);
+      res.set_content(error_response(res.status, message).serialised(), kJson);
       return httplib::Server::HandlerResponse::Handled;
     }));
     server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
