@@ -1,14 +1,14 @@
 #include "http/api.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <string_view>
 
-#include "store/batch.h"
 #include "records/errors.h"
+#include "rules/money.h"
+#include "store/batch.h"
 
 namespace pw {
 
@@ -124,12 +124,6 @@ Fit match(std::string_view pattern, const std::vector<std::string>& segments,
 ApiResponse ok(Json body) { return {200, std::move(body), {}, {}}; }
 ApiResponse created(Json body) { return {201, std::move(body), {}, {}}; }
 
-ApiResponse error_response(int status, const std::string& message) {
-  Json body = Json::object();
-  body["message"] = message;
-  return {status, std::move(body), {}, {}};
-}
-
 template <typename T>
 Json list_json(const std::vector<T>& items) {
   Json list = Json::array();
@@ -185,14 +179,15 @@ Json sale_json(const SaleSummary& sale) {
   return j;
 }
 
-double sell_through_rate(const MarketplaceMetrics& m) {
-  if (m.published == 0) return 0;
-  return std::round(static_cast<double>(m.total_sold) * 100.0 / static_cast<double>(m.published) * 100) / 100;
-}
-
 constexpr std::int64_t kMaxLimit = 1'000'000'000;
 
 }  // namespace
+
+ApiResponse error_response(int status, const std::string& message) {
+  Json body = Json::object();
+  body["message"] = message;
+  return {status, std::move(body), {}, {}};
+}
 
 void log_line(const std::string& line) {
   static std::mutex mutex;
@@ -353,12 +348,12 @@ ApiResponse Api::import_listings(const Call& call) const {
   const ListingImport import = parse_import(call.json_body());
   if (!import.bad_rows.empty()) {
     const std::size_t bad = import.bad_rows.size();
-    Json body = Json::object();
-    body["message"] = bad == 1 ? std::string("1 row is not a valid listing; nothing was imported")
-                               : std::to_string(bad) + " rows are not valid listings; nothing was imported";
-    Json& rows = body["rows"] = Json::array();
+    ApiResponse response =
+        error_response(400, bad == 1 ? std::string("1 row is not a valid listing; nothing was imported")
+                                     : std::to_string(bad) + " rows are not valid listings; nothing was imported");
+    Json& rows = response.body["rows"] = Json::array();
     for (const auto& row : import.bad_rows) rows.push_back({{"row", row.row}, {"message", row.message}});
-    return {400, std::move(body), {}, {}};
+    return response;
   }
   const std::vector<Listing> listings = pw::import_listings(store_, import.listings, clock_());
   // Written directly, as the listing list is: an import answers up to
@@ -501,7 +496,7 @@ ApiResponse Api::marketplace_stats(const Call&) const {
     j["totalRevenue"] = m.total_revenue;
     j["averagePrice"] = m.average_price;
     j["averageDaysToSell"] = m.average_days_to_sell;
-    j["sellThroughRate"] = sell_through_rate(m);
+    j["sellThroughRate"] = sell_through_rate(m.total_sold, m.published);
     list.push_back(std::move(j));
   }
   return ok(std::move(list));
@@ -537,7 +532,7 @@ ApiResponse Api::sell_through(const Call&) const {
   for (const auto& m : store_.marketplace_metrics()) {
     Json j = Json::object();
     j["marketplace"] = code(m.marketplace);
-    j["rate"] = sell_through_rate(m);
+    j["rate"] = sell_through_rate(m.total_sold, m.published);
     list.push_back(std::move(j));
   }
   return ok(std::move(list));

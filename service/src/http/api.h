@@ -98,6 +98,11 @@ class Api {
   Clock clock_;
 };
 
+// The one renderer of failures: {"message": ...} with its status. The API's
+// refusals and the HTTP server's own (unknown host, body too large, ...)
+// all answer through it, so every error body has the same form.
+ApiResponse error_response(int status, const std::string& message);
+
 // Writes one line to standard error (the service's log).
 void log_line(const std::string& line);
 
