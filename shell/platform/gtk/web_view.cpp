@@ -2,12 +2,15 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app_scheme.h"
 #include "automation.h"
 #include "core/build_settings.h"
 #include "core/download_policy.h"
+#include "core/service_token.h"
 #include "developer_log.h"
 #include "downloads.h"
 #include "file_dialogs.h"
@@ -17,12 +20,6 @@
 namespace parcelwise::platform {
 namespace {
 
-// Defined before any of the page's scripts run. The front end only tests
-// whether the property exists; it cannot be replaced or removed.
-constexpr const char* marker_script =
-    "Object.defineProperty(window, '__DESKTOP_SHELL__', "
-    "{ value: Object.freeze({}), writable: false, enumerable: false, configurable: false });";
-
 struct ViewState {
   const AppDescription* description;
   NavigationPolicy policy;
@@ -31,6 +28,20 @@ struct ViewState {
 };
 
 void log_line(LogLevel level, const std::string& text) { developer_log()(level, text); }
+
+// A service shared by a team asks for a token, which the user keeps in a
+// private file; the page's service client sends it. Read once a window.
+std::optional<std::string> service_token_for_page() {
+  const auto file = service_token_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  if (!file) return std::nullopt;
+  ServiceTokenFile read = read_service_token(*file);
+  if (!read.problem.empty()) {
+    log_line(LogLevel::error, read.problem);
+  } else if (read.token) {
+    log_line(LogLevel::info, "Requests to the service carry the token in " + file->string());
+  }
+  return std::move(read.token);
+}
 
 void open_in_system_browser(WebKitWebView* view, const char* uri) {
   if (!NavigationPolicy::may_open_in_browser(uri)) {
@@ -174,8 +185,9 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const AppDescription& 
       nullptr));
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  const std::string marker_script = desktop_marker_script(service_token_for_page());
   WebKitUserScript* marker = webkit_user_script_new(
-      marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      marker_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), marker);
   webkit_user_script_unref(marker);
