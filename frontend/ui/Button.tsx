@@ -13,9 +13,9 @@ export type ButtonProps = ComponentProps<"button"> & {
 
 const VARIANTS: Record<ButtonVariant, string> = {
   primary: "bg-pw-yellow text-black hover:bg-pw-yellow-hover focus:ring-pw-yellow shadow-lg shadow-pw-yellow/20",
-  secondary: "bg-dark-tertiary text-white border border-border hover:bg-dark-hover focus:ring-border",
+  secondary: "bg-dark-tertiary text-white border border-border hover:bg-dark-hover focus:ring-border focus-visible:ring-pw-yellow",
   danger: "bg-accent-red text-white hover:opacity-90 focus:ring-accent-red shadow-lg shadow-accent-red/20",
-  ghost: "bg-transparent text-zinc-400 hover:text-white hover:bg-dark-tertiary focus:ring-border",
+  ghost: "bg-transparent text-zinc-400 hover:text-white hover:bg-dark-tertiary focus:ring-border focus-visible:ring-pw-yellow",
   outline: "bg-transparent text-pw-yellow border border-pw-yellow hover:bg-pw-yellow hover:text-black focus:ring-pw-yellow",
 };
 

@@ -1,4 +1,4 @@
-import { useId, type ReactNode } from "react";
+import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { AnimatePresence, motion } from "motion/react";
 import { X } from "lucide-react";
@@ -16,6 +16,55 @@ export type ModalProps = {
 const PANEL_SPRING = { type: "spring", stiffness: 300, damping: 25, mass: 1 } as const;
 const PANEL_HIDDEN = { scale: 0.95, opacity: 0, y: 20 };
 
+const FOCUSABLE =
+  'a[href], button:not(:disabled), input:not(:disabled):not([type="hidden"]), select:not(:disabled), textarea:not(:disabled), [tabindex]:not([tabindex="-1"])';
+
+function focusablesIn(root: HTMLElement): HTMLElement[] {
+  return [...root.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((element) => element.getClientRects().length > 0);
+}
+
+/**
+ * Keyboard use of an open dialog: the keyboard moves into it (to the first
+ * control of its body unless a field took focus itself), Tab cycles inside it
+ * since the page behind is out of reach, and on closing the keyboard goes
+ * back to the control that opened it.
+ */
+function useDialogFocus(isOpen: boolean) {
+  const panelRef = useRef<HTMLDivElement>(null);
+  const bodyRef = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!isOpen) return;
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const panel = panelRef.current;
+    if (panel && !panel.contains(document.activeElement)) {
+      const target = (bodyRef.current && focusablesIn(bodyRef.current)[0]) ?? focusablesIn(panel)[0] ?? panel;
+      target.focus({ preventScroll: true });
+    }
+    return () => {
+      if (opener?.isConnected) opener.focus({ preventScroll: true });
+    };
+  }, [isOpen]);
+
+  const keepTabInside = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== "Tab") return;
+    const items = focusablesIn(event.currentTarget);
+    if (items.length === 0) {
+      event.preventDefault();
+      return;
+    }
+    const [first, last] = [items[0], items[items.length - 1]];
+    const at = document.activeElement;
+    if (event.shiftKey && (at === first || at === event.currentTarget)) {
+      event.preventDefault();
+      last.focus();
+    } else if (!event.shiftKey && at === last) {
+      event.preventDefault();
+      first.focus();
+    }
+  };
+  return { panelRef, bodyRef, keepTabInside };
+}
+
 /**
  * A dialog above the whole window. It never closes itself: a backdrop click or the
  * close control asks the owner through `onClose`, and the owner sets `isOpen`.
@@ -24,6 +73,7 @@ const PANEL_HIDDEN = { scale: 0.95, opacity: 0, y: 20 };
  */
 export function Modal({ isOpen, onClose, title, children, className }: ModalProps) {
   const titleId = useId();
+  const { panelRef, bodyRef, keepTabInside } = useDialogFocus(isOpen);
   return createPortal(
     <AnimatePresence>
       {isOpen && (
@@ -38,11 +88,13 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
           onClick={() => onClose()}
         >
           <motion.div
+            ref={panelRef}
+            tabIndex={-1}
             role="dialog"
             aria-modal="true"
             aria-labelledby={title ? titleId : undefined}
             className={cn(
-              "w-full max-w-lg max-h-[90vh] overflow-y-auto rounded-2xl border border-border bg-dark-card shadow-2xl",
+              "w-full max-w-lg max-h-[90vh] overflow-y-auto rounded-2xl border border-border bg-dark-card shadow-2xl focus:outline-none",
               className,
             )}
             initial={PANEL_HIDDEN}
@@ -50,6 +102,11 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
             exit={PANEL_HIDDEN}
             transition={PANEL_SPRING}
             onClick={(event) => event.stopPropagation()}
+            onKeyDown={(event) => {
+              // Escape is the close control's key, so only a dialog with one answers it.
+              if (event.key === "Escape" && title) onClose();
+              keepTabInside(event);
+            }}
           >
             {title ? (
               <div className="flex items-center justify-between border-b border-border p-6">
@@ -66,7 +123,9 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
                 </button>
               </div>
             ) : null}
-            <div className="p-6">{children}</div>
+            <div ref={bodyRef} className="p-6">
+              {children}
+            </div>
           </motion.div>
         </motion.div>
       )}

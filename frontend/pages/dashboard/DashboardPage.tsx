@@ -118,7 +118,8 @@ function DashboardContent({
           description="Latest activity"
           icon={<CellIcon icon={Clock} />}
           header={
-            <div className="flex max-h-40 flex-col gap-2 overflow-y-auto">
+            // A list that scrolls takes the keyboard, so it can be scrolled without a pointer.
+            <div className="flex max-h-40 flex-col gap-2 overflow-y-auto" role="region" aria-label="Recent listings" tabIndex={0}>
               {figures.recentListings.map(({ key, ...row }) => (
                 <RecentListingRow key={key} {...row} />
               ))}
