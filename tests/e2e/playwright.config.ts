@@ -2,13 +2,17 @@ import { defineConfig } from "@playwright/test";
 
 // Two suites: the browser build served by the real listing service, in
 // Debian's Chromium; and the real desktop shell driven through WebDriver
-// (tests/e2e/shell, run one at a time: each test owns a window).
+// (tests/e2e/shell, run one at a time: each test owns a window). The tests
+// tagged @screenshots only write pictures for docs/: screenshots.config.ts
+// runs them, so that an ordinary run skips nothing.
 export default defineConfig({
   outputDir: "output",
   timeout: 60_000,
   expect: { timeout: 10_000 },
   reporter: [["list"]],
-  forbidOnly: !!process.env.CI,
+  // A focused test left behind would silently drop every other test of the run.
+  forbidOnly: true,
+  grepInvert: /@screenshots/,
   projects: [
     {
       name: "browser",

@@ -1,6 +1,7 @@
 import type { Page } from "@playwright/test";
 import { formatCount, formatDecimal, formatTotal } from "../../../frontend/ui/format";
 import { expect, goOffline, test } from "../support/fixtures";
+import { settled } from "../support/settled";
 import { repoRoot } from "../support/paths";
 
 type Metrics = {
@@ -94,8 +95,9 @@ test.describe("analytics against the service", () => {
 
     await page.getByRole("button", { name: "30 Days" }).click();
     await expect(spinner(page)).toHaveCount(0);
-    await page.waitForTimeout(300);
     expect(seen).toHaveLength(3);
+    // A late reload for the current period would still show below: the
+    // revenue loads are checked in order once the next two loads are in.
 
     await page.getByRole("button", { name: "7 Days" }).click();
     await expect(heading(page)).toBeVisible();
@@ -113,7 +115,7 @@ test.describe("analytics against the service", () => {
     ]);
   });
 
-  test("a bar's tooltip shows its day's revenue; a chart of zeros draws empty bars", async ({ page }) => {
+  test("a bar's tooltip shows its day's revenue; a chart of zeros draws empty bars (canned revenue answers)", async ({ page }) => {
     let series: RevenuePoint[] = [
       { date: "2026-02-08", revenue: 100 },
       { date: "2026-02-09", revenue: 412.567 },
@@ -136,12 +138,13 @@ test.describe("analytics against the service", () => {
     ];
     await page.getByRole("button", { name: "Refresh" }).click();
     await expect(total(page)).toHaveText("$0.00");
-    await page.waitForTimeout(800);
-    expect(await bars(page).evaluateAll((all) => all.map((bar) => (bar as HTMLElement).style.height))).toEqual(["0%", "0%"]);
+    await expect
+      .poll(() => bars(page).evaluateAll((all) => all.map((bar) => (bar as HTMLElement).style.height)))
+      .toEqual(["0%", "0%"]);
   });
 });
 
-test.describe("analytics without the service", () => {
+test.describe("analytics with the service unreachable (simulated)", () => {
   test("7 days: the sample figures, seven dated bars, the orderings and the notice", async ({ page }) => {
     const errors: string[] = [];
     page.on("console", (message) => {
@@ -181,16 +184,14 @@ test.describe("analytics without the service", () => {
   });
 });
 
-test.describe("analytics screenshots", () => {
-  test.skip(!process.env.PW_SCREENSHOTS, "screenshots only on request");
-
+test.describe("analytics screenshots", { tag: "@screenshots" }, () => {
   for (const [name, width, height] of [
     ["1280", 1280, 800],
     ["700", 700, 900],
   ] as const) {
     test(`live and offline at ${name} px`, async ({ page }) => {
       await page.setViewportSize({ width, height });
-      const settle = () => page.waitForTimeout(1500);
+      const settle = () => settled(page);
       await openAnalytics(page);
       await settle();
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/analytics-live-${name}.png` });

@@ -1,6 +1,7 @@
 import type { Page } from "@playwright/test";
 import { formatCount, formatDecimal, formatPrice, formatTotal } from "../../../frontend/ui/format";
 import { expect, goOffline, test } from "../support/fixtures";
+import { settled } from "../support/settled";
 import { repoRoot } from "../support/paths";
 
 type Overview = {
@@ -140,7 +141,7 @@ test.describe("dashboard against the service", () => {
     expect(loads).toEqual(["/api/stats", "/api/stats"]);
   });
 
-  test("shows ties, the first five recent listings and both money forms as the answer gives them", async ({ page }) => {
+  test("shows ties, the first five recent listings and both money forms as the answer gives them (canned answer)", async ({ page }) => {
     const recent = Array.from({ length: 7 }, (_, i) => ({
       id: `r${i + 1}`,
       pwid: `PWID${i + 1}`,
@@ -175,7 +176,7 @@ test.describe("dashboard against the service", () => {
   });
 });
 
-test.describe("dashboard without the service", () => {
+test.describe("dashboard with the service unreachable (simulated)", () => {
   test("shows the sample statistics, the notice and the log line, until a load succeeds", async ({ page }) => {
     const errors = consoleErrors(page);
     await goOffline(page);
@@ -211,16 +212,14 @@ test.describe("dashboard without the service", () => {
   });
 });
 
-test.describe("dashboard screenshots", () => {
-  test.skip(!process.env.PW_SCREENSHOTS, "screenshots only on request");
-
+test.describe("dashboard screenshots", { tag: "@screenshots" }, () => {
   for (const [name, width, height] of [
     ["1280", 1280, 800],
     ["700", 700, 900],
   ] as const) {
     test(`live and offline at ${name} px`, async ({ page }) => {
       await page.setViewportSize({ width, height });
-      const settle = () => page.waitForTimeout(1500);
+      const settle = () => settled(page);
       await openDashboard(page);
       await settle();
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/dashboard-live-${name}.png` });

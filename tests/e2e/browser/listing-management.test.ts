@@ -1,5 +1,6 @@
 import type { APIRequestContext, Locator, Page } from "@playwright/test";
 import { expect, test } from "../support/fixtures";
+import { settled } from "../support/settled";
 import { repoRoot } from "../support/paths";
 
 type Listing = { id: string; pwid: string; title: string; price: number; status: string; marketplace: string };
@@ -167,7 +168,7 @@ test.describe("creating a listing", () => {
     await expect(page.getByRole("region", { name: "Description" })).toContainText("Walnut case.\nBoth channels work.");
   });
 
-  test("a service refusal shows inside the dialog and keeps every value", async ({ page }) => {
+  test("a service refusal shows inside the dialog and keeps every value (request altered on its way)", async ({ page }) => {
     // The form refuses everything this service would refuse, so the request is
     // altered on its way, as a service with stricter rules would see it.
     await page.route("**/api/listings", async (route) => {
@@ -238,6 +239,9 @@ test.describe("a listing's details", () => {
     await expect.poll(() => main(page).evaluate((element) => element.scrollTop)).toBe(900);
 
     const scrollTop = () => main(page).evaluate((element) => element.scrollTop);
+    // The list puts its scroller back to within a pixel: row heights are
+    // fractional, so the browser may round the restored place either way.
+    const offBy = (place: number) => async () => Math.abs((await scrollTop()) - place);
     /** Opens the details of a row wholly in view, so that the click scrolls nothing. */
     const openRowInView = async () => {
       const height = page.viewportSize()!.height;
@@ -273,7 +277,7 @@ test.describe("a listing's details", () => {
     await expect(search(page)).toHaveValue("e");
     await expect(page.getByRole("combobox", { name: "Status" })).toHaveValue("ACTIVE");
     await expect(page.getByRole("columnheader", { name: "Actions" })).toBeVisible();
-    await expect.poll(scrollTop).toBe(leftAt);
+    await expect.poll(offBy(leftAt)).toBeLessThanOrEqual(1);
 
     // The browser's own Back does the same, from another place in the list.
     await main(page).evaluate((element) => element.scrollTo({ top: 1500, behavior: "instant" }));
@@ -282,7 +286,7 @@ test.describe("a listing's details", () => {
     await page.goBack();
     await loaded(page);
     await expect(search(page)).toHaveValue("e");
-    await expect.poll(scrollTop).toBe(leftAt);
+    await expect.poll(offBy(leftAt)).toBeLessThanOrEqual(1);
   });
 });
 
@@ -357,12 +361,9 @@ test.describe("editing and the life cycle", () => {
   });
 });
 
-const serviceHas = async (request: APIRequestContext, path: string) => (await request.get(path)).status() !== 404;
-
 test.describe("cross-listing and inventory sync", () => {
   test("cross-list a listing, publish the copies, sell one: the others show ENDED with a notice", async ({ page, request }) => {
     const listing = await createListing(request, { status: "ACTIVE", marketplace: "EBAY" });
-    test.skip(!(await serviceHas(request, `/api/listings/${listing.id}/history`)), "the service has no cross-listing yet");
     const other = await createListing(request, { status: "ACTIVE", marketplace: "AMAZON", pwid: listing.pwid });
     await showOnly(page, listing.pwid);
     await expect(cardTitles(page)).toHaveCount(2);
@@ -415,9 +416,7 @@ test.describe("cross-listing and inventory sync", () => {
   });
 });
 
-test.describe("listing management screenshots", () => {
-  test.skip(!process.env.PW_SCREENSHOTS, "screenshots only on request");
-
+test.describe("listing management screenshots", { tag: "@screenshots" }, () => {
   for (const [name, width] of [
     ["1280", 1280],
     ["900", 900],
@@ -427,7 +426,7 @@ test.describe("listing management screenshots", () => {
       const shot = async (what: string) => {
         // Away from the fields, so no input glows under the pointer.
         await page.mouse.move(width - 4, 796);
-        await page.waitForTimeout(400);
+        await settled(page);
         await page.screenshot({ path: `${repoRoot}/docs/screenshots/listing-${what}-${name}.png` });
       };
       const listing = await createListing(request, {
@@ -455,25 +454,25 @@ test.describe("listing management screenshots", () => {
       await onEbay.getByRole("button", { name: "Listing actions" }).click();
       await expect(page.getByRole("menu")).toHaveCount(0);
       await choose(page, onEbay, "Edit Listing");
-      await page.waitForTimeout(400);
+      await settled(page);
       await shot("edit");
       await page.getByRole("dialog").getByRole("button", { name: "Cancel" }).click();
 
       await choose(page, onEbay, "Change Price");
       await page.getByRole("dialog").getByLabel("Reason (optional)").fill("No offers after two weeks");
-      await page.waitForTimeout(400);
+      await settled(page);
       await shot("change-price");
       await page.getByRole("dialog").getByRole("button", { name: "Cancel" }).click();
 
       await choose(page, onEbay, "List on Other Marketplaces");
       await page.getByRole("dialog").getByRole("checkbox", { name: "Mercari", exact: true }).check();
-      await page.waitForTimeout(400);
+      await settled(page);
       await shot("cross-list");
       await page.getByRole("dialog").getByRole("button", { name: "Cancel" }).click();
 
       await choose(page, onEbay, "View Details");
       await expect(page.getByRole("heading", { level: 1, name: listing.title })).toBeVisible();
-      await page.waitForTimeout(600);
+      await settled(page);
       await shot("details");
     });
   }

@@ -1,5 +1,6 @@
 import type { APIRequestContext, Page } from "@playwright/test";
 import { expect, test } from "../support/fixtures";
+import { settled } from "../support/settled";
 import { openMenuProblems } from "../support/openMenu";
 import { repoRoot } from "../support/paths";
 
@@ -109,10 +110,8 @@ test.describe("the listing menu at the bottom of the window", () => {
   });
 });
 
-// The picture for the issue; run with PW_SCREENSHOTS=1 so ordinary runs leave the tree alone.
-test.describe("listing menu screenshot", () => {
-  test.skip(!process.env.PW_SCREENSHOTS, "screenshots only on request");
-
+// The picture for docs/screenshots/, written only by `npm run screenshots` (screenshots.config.ts).
+test.describe("listing menu screenshot", { tag: "@screenshots" }, () => {
   test("the menu of a last-row card", async ({ page, request }) => {
     const { word } = await createTen(request);
     await showTen(page, word);
@@ -121,7 +120,7 @@ test.describe("listing menu screenshot", () => {
     await cards(page).last().getByRole("button", { name: "Listing actions" }).click();
     await expect.poll(() => menuProblems(page)).toEqual([]);
     await page.mouse.move(1279, 799);
-    await page.waitForTimeout(500);
+    await settled(page);
     await page.screenshot({ path: `${repoRoot}/docs/screenshots/listings-menu-last-row-1280.png` });
   });
 });

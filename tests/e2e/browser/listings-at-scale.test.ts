@@ -7,9 +7,8 @@ import { startService, type RunningService } from "../support/service";
 const LISTINGS = 10_000;
 const BATCH = 2_000;
 const PUBLISHED = 1_000;
-// Well above what a 1280 x 800 window shows with the items drawn beyond each end
-// (12 cards, 7 to 11 rows),
-// far fewer than the store holds.
+// Well above what a 1280 x 800 window shows with the items drawn beyond each
+// end (12 cards, 7 to 11 rows), far fewer than the store holds.
 const SCREENFUL = 40;
 
 let service: RunningService;

@@ -1,5 +1,6 @@
 import type { APIRequestContext, Page } from "@playwright/test";
 import { expect, goOffline, test } from "../support/fixtures";
+import { settled } from "../support/settled";
 import { repoRoot } from "../support/paths";
 
 type Listing = { id: string; pwid: string; title: string; price: number; status: string };
@@ -231,7 +232,7 @@ test.describe("listings against the service", () => {
   });
 });
 
-test.describe("listings with the service stopped", () => {
+test.describe("listings with the service unreachable (simulated)", () => {
   test("show the four samples, their counts and the notice", async ({ page }) => {
     await goOffline(page);
     await page.goto("/listings");
@@ -247,10 +248,8 @@ test.describe("listings with the service stopped", () => {
   });
 });
 
-// Pictures for the issue; run with PW_SCREENSHOTS=1 so ordinary runs leave the tree alone.
-test.describe("listings screenshots", () => {
-  test.skip(!process.env.PW_SCREENSHOTS, "screenshots only on request");
-
+// Pictures for docs/screenshots/, written only by `npm run screenshots` (screenshots.config.ts).
+test.describe("listings screenshots", { tag: "@screenshots" }, () => {
   for (const width of [1280, 700]) {
     test(`at ${width} px`, async ({ page }) => {
       const shot = (name: string) => page.screenshot({ path: `${repoRoot}/docs/screenshots/listings-${name}-${width}.png` });
@@ -268,19 +267,19 @@ test.describe("listings screenshots", () => {
       // Let the sidebar settle and keep the pointer off the cards.
       await page.mouse.move(width - 1, 799);
       await showBody();
-      await page.waitForTimeout(500);
+      await settled(page);
       await shot("cards");
 
       const active = cards(page).filter({ has: page.locator("[data-slot=status-badge]", { hasText: "Active" }) });
       await active.first().getByRole("button", { name: "Listing actions" }).click();
       await page.mouse.move(width - 1, 799);
-      await page.waitForTimeout(500);
+      await settled(page);
       await shot("menu");
       await active.first().getByRole("button", { name: "Listing actions" }).click();
 
       await page.getByRole("button", { name: "Table" }).click();
       await showBody();
-      await page.waitForTimeout(800);
+      await settled(page);
       await shot("table");
 
       await page.evaluate(() => (document.querySelector("main")!.scrollTop = 0));
@@ -288,13 +287,13 @@ test.describe("listings screenshots", () => {
       await page.getByRole("combobox", { name: "Marketplace" }).selectOption("EBAY");
       await expect(page.getByRole("status", { name: "Loading listings" })).toHaveCount(0);
       await page.mouse.move(width - 1, 799);
-      await page.waitForTimeout(800);
+      await settled(page);
       await shot("filters");
       await page.getByRole("button", { name: "Clear Filters" }).click();
       await page.getByRole("button", { name: "Filters", exact: true }).click();
 
       await page.getByRole("button", { name: "New Listing" }).click();
-      await page.waitForTimeout(600);
+      await settled(page);
       await shot("dialog");
     });
   }
@@ -304,7 +303,7 @@ test.describe("listings screenshots", () => {
     await page.goto("/listings");
     await expect(cardTitles(page)).toHaveCount(4);
     await page.mouse.move(1279, 799);
-    await page.waitForTimeout(500);
+    await settled(page);
     await page.screenshot({ path: `${repoRoot}/docs/screenshots/listings-offline-1280.png` });
   });
 });

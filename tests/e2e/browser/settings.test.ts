@@ -1,5 +1,6 @@
 import type { Page } from "@playwright/test";
 import { expect, goOffline, test } from "../support/fixtures";
+import { settled } from "../support/settled";
 import { repoRoot } from "../support/paths";
 
 const summaryValue = (page: Page, caption: string) =>
@@ -138,9 +139,7 @@ test.describe("Data Management tiles", () => {
   }
 });
 
-test.describe("settings screenshots", () => {
-  test.skip(!process.env.PW_SCREENSHOTS, "screenshots only on request");
-
+test.describe("settings screenshots", { tag: "@screenshots" }, () => {
   for (const [name, width, height] of [
     ["wide", 1280, 800],
     ["narrow", 700, 900],
@@ -149,11 +148,11 @@ test.describe("settings screenshots", () => {
       await page.setViewportSize({ width, height });
       await page.goto("/settings");
       await page.mouse.move(width - 2, height - 2);
-      await page.waitForTimeout(600);
+      await settled(page);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-${name}.png` });
       // The lower sections, scrolled into view inside the main area.
       await page.getByText("Data Management", { exact: true }).scrollIntoViewIfNeeded();
-      await page.waitForTimeout(600);
+      await settled(page);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-${name}-lower.png` });
     });
   }
@@ -173,7 +172,7 @@ test.describe("settings screenshots", () => {
       await saveButton(page).click();
       await expect(page.getByRole("alert")).toBeVisible();
       await page.mouse.move(width - 2, height - 2);
-      await page.waitForTimeout(600);
+      await settled(page);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-error-${size}.png` });
     });
   }
@@ -183,7 +182,7 @@ test.describe("settings screenshots", () => {
     await page.goto("/settings");
     await page.mouse.move(898, 698);
     await page.getByText("Data Management", { exact: true }).scrollIntoViewIfNeeded();
-    await page.waitForTimeout(600);
+    await settled(page);
     await page.screenshot({ path: `${repoRoot}/docs/screenshots/settings-900.png` });
   });
 });

@@ -1,5 +1,6 @@
 import type { APIRequestContext, Page } from "@playwright/test";
 import { expect, goOffline, test } from "../support/fixtures";
+import { settled } from "../support/settled";
 import { repoRoot } from "../support/paths";
 
 type Template = { id: string; name: string; isActive: boolean };
@@ -173,7 +174,7 @@ test.describe("templates against the service", () => {
   });
 });
 
-test.describe("templates with the service stopped", () => {
+test.describe("templates with the service unreachable (simulated)", () => {
   test("shows the samples, their counts and the notice", async ({ page }) => {
     await goOffline(page);
     await page.goto("/templates");
@@ -194,10 +195,8 @@ test.describe("templates with the service stopped", () => {
   });
 });
 
-// Pictures for the issue; run with PW_SCREENSHOTS=1 so ordinary runs leave the tree alone.
-test.describe("templates screenshots", () => {
-  test.skip(!process.env.PW_SCREENSHOTS, "screenshots only on request");
-
+// Pictures for docs/screenshots/, written only by `npm run screenshots` (screenshots.config.ts).
+test.describe("templates screenshots", { tag: "@screenshots" }, () => {
   for (const [mode, width, height] of [
     ["live", 1280, 800],
     ["live-narrow", 700, 900],
@@ -210,7 +209,7 @@ test.describe("templates screenshots", () => {
       await page.goto("/templates");
       await expect(cards(page).first()).toBeVisible();
       await page.mouse.move(width - 2, height - 2);
-      await page.waitForTimeout(600);
+      await settled(page);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/templates-${mode}.png` });
     });
   }
@@ -219,7 +218,7 @@ test.describe("templates screenshots", () => {
     await page.goto("/templates");
     await page.getByRole("button", { name: "New Template" }).click();
     await expect(page.getByRole("dialog")).toBeVisible();
-    await page.waitForTimeout(600);
+    await settled(page);
     await page.screenshot({ path: `${repoRoot}/docs/screenshots/templates-dialog.png` });
   });
 
@@ -228,7 +227,7 @@ test.describe("templates screenshots", () => {
     const first = cards(page).first();
     await first.scrollIntoViewIfNeeded();
     await page.mouse.move(2, 2);
-    await page.waitForTimeout(600);
+    await settled(page);
     await first.screenshot({ path: `${repoRoot}/docs/screenshots/templates-card.png` });
   });
 
@@ -246,7 +245,7 @@ test.describe("templates screenshots", () => {
       await editing.getByRole("button", { name: "Save Changes" }).click();
       await expect(editing.getByText("Enter an amount such as 4.99, 0 or more")).toBeVisible();
       await page.mouse.move(2, 2);
-      await page.waitForTimeout(600);
+      await settled(page);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/templates-edit-${size}.png` });
       await editing.getByRole("button", { name: "Cancel" }).click();
       await expect(editing).toHaveCount(0);
@@ -257,7 +256,7 @@ test.describe("templates screenshots", () => {
       await asking.getByLabel("model").fill("WH-1000XM5");
       await asking.getByLabel("condition", { exact: true }).fill("Like new");
       await page.mouse.move(2, 2);
-      await page.waitForTimeout(600);
+      await settled(page);
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/templates-use-${size}.png` });
     });
   }

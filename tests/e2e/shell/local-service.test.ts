@@ -150,7 +150,7 @@ test("a service that is already running is used and left running", async () => {
   }
 });
 
-test("where the service cannot start, the page shows its sample data and the log says why", async () => {
+test("where the service cannot start (a stand-in program that fails at once), the page shows its sample data and the log says why", async () => {
   expect(await portAnswers(), `port ${servicePort} must be free for this test`).toBe(false);
   const service = path.join(scratch, "bin", "parcelwise-service");
   await writeFile(service, "#!/bin/sh\necho 'parcelwise-service: the store cannot be opened' >&2\nexit 1\n");
