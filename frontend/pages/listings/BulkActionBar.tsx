@@ -8,7 +8,7 @@ import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
 import { DEFAULT_TWEEN } from "../../ui/motionRules";
-import { readPriceChange, runBulkAction, type BulkPriceChange, type BulkRefusal, type BulkStep } from "./bulkActions";
+import { PROGRESS_STEP, readPriceChange, runBulkAction, type BulkPriceChange, type BulkRefusal, type BulkStep } from "./bulkActions";
 import { allowedActions } from "./listingLifecycle";
 
 export type BulkActionBarProps = {
@@ -122,6 +122,7 @@ export function BulkActionBar({ selected, onStep, onFinished, onClear, visibleCo
         setProgress({ done: step.done, total: step.total });
       },
       price,
+      PROGRESS_STEP,
     );
     setProgress(null);
     setRefused(outcome.refused.map((refusal) => ({ ...refusal, title: titles.get(refusal.id) ?? refusal.id })));

@@ -54,6 +54,15 @@ describe("runBulkAction", () => {
     expect(outcome).toEqual({ succeeded: 2500, refused: [] });
   });
 
+  it("sends smaller steps when asked, never more than the service takes", async () => {
+    fakeBatch((ids) => json({ results: ids.map((id) => ({ id, status: 200, listing: listing(id) })) }));
+    const ids = Array.from({ length: 1000 }, (_, i) => String(i + 1));
+    await runBulkAction("end", ids, () => {}, undefined, 250);
+    await runBulkAction("end", ids.slice(0, 10), () => {}, undefined, 5000);
+    expect(bodies.map((body) => body.ids.length)).toEqual([250, 250, 250, 250, 10]);
+    expect(bodies.slice(0, 4).flatMap((body) => body.ids)).toEqual(ids);
+  });
+
   it("keeps each listing's own answer: updated, deleted, refused with the service's reason, or missing", async () => {
     fakeBatch(() =>
       json({

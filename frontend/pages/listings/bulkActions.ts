@@ -3,6 +3,11 @@ import type { Listing } from "../../api/records";
 
 /** The service takes at most this many ids in one batch. */
 export const BATCH_LIMIT = 1000;
+/**
+ * What the bulk bar sends at a time: a thousand listings then show their
+ * progress in four steps, and each answer the screen applies stays small.
+ */
+export const PROGRESS_STEP = 250;
 
 export type BulkPriceChange = { price: number } | { percent: number };
 
@@ -50,7 +55,8 @@ function stepOf(action: BatchAction, ids: readonly string[], results: unknown): 
 }
 
 /**
- * Sends one action for every id, a batch of at most BATCH_LIMIT at a time,
+ * Sends one action for every id, a batch of at most `stepSize` (and never more
+ * than BATCH_LIMIT) at a time,
  * one after another so that each step's answer reaches the screen (and its
  * progress) before the next is sent. A batch that fails as a whole refuses
  * its ids with the reason and the rest still go.
@@ -60,10 +66,12 @@ export async function runBulkAction(
   ids: readonly string[],
   onStep: (step: BulkStep) => void,
   price?: BulkPriceChange,
+  stepSize = BATCH_LIMIT,
 ): Promise<BulkOutcome> {
+  const size = Math.max(1, Math.min(stepSize, BATCH_LIMIT));
   const outcome: BulkOutcome = { succeeded: 0, refused: [] };
-  for (let start = 0; start < ids.length; start += BATCH_LIMIT) {
-    const chunk = ids.slice(start, start + BATCH_LIMIT);
+  for (let start = 0; start < ids.length; start += size) {
+    const chunk = ids.slice(start, start + size);
     let step: Omit<BulkStep, "done" | "total">;
     try {
       const answer = await listingsApi.batch({ action, ids: chunk, ...price });
