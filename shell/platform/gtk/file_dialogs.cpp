@@ -29,6 +29,27 @@ void show(GtkFileChooserNative* dialog, std::function<void(GtkFileChooser*, bool
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
+// Where a dialog opens: the Documents folder where there is one, else home;
+// never the folder the program happened to be started from.
+void open_in_starting_folder(GtkFileChooser* chooser) {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  const bool has_documents = documents && g_file_test(documents, G_FILE_TEST_IS_DIR);
+  gtk_file_chooser_set_current_folder(chooser, has_documents ? documents : g_get_home_dir());
+}
+
+// "CSV document" for the page's accept="text/csv", in the user's language.
+std::string describe_types(WebKitFileChooserRequest* request) {
+  std::string names;
+  const gchar* const* types = webkit_file_chooser_request_get_mime_types(request);
+  for (; types && *types; ++types) {
+    g_autofree char* type = g_content_type_from_mime_type(*types);
+    g_autofree char* description = type ? g_content_type_get_description(type) : nullptr;
+    if (!description || names.find(description) != std::string::npos) continue;
+    names += (names.empty() ? "" : ", ") + std::string(description);
+  }
+  return names.empty() ? "Accepted files" : names;
+}
+
 void add_filter(GtkFileChooser* chooser, const char* name, const char* pattern) {
   GtkFileFilter* filter = gtk_file_filter_new();
   gtk_file_filter_set_name(filter, name);
@@ -48,9 +69,7 @@ void ask_where_to_save(GtkWindow* parent, const std::string& name, Done done) {
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_current_name(chooser, name.c_str());
-  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) {
-    gtk_file_chooser_set_current_folder(chooser, documents);
-  }
+  open_in_starting_folder(chooser);
   add_filter(chooser, "CSV files", "*.[Cc][Ss][Vv]");
   show(dialog, [done = std::move(done)](GtkFileChooser* answered, bool accepted) {
     g_autofree char* path = accepted ? gtk_file_chooser_get_filename(answered) : nullptr;
@@ -73,9 +92,11 @@ void choose_files_to_open(GtkWindow* parent, WebKitFileChooserRequest* request) 
       gtk_file_chooser_native_new("Open", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
   auto* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, multiple);
+  open_in_starting_folder(chooser);
   // The page's accept="" list, as WebKit turned it into a filter; "All files"
   // beside it, as a CSV may well be named .txt.
   if (GtkFileFilter* accepted = webkit_file_chooser_request_get_mime_types_filter(request)) {
+    if (!gtk_file_filter_get_name(accepted)) gtk_file_filter_set_name(accepted, describe_types(request).c_str());
     gtk_file_chooser_add_filter(chooser, accepted);
     add_filter(chooser, "All files", "*");
   }
