@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "records/records.h"
-#include "store/store.h"
 #include "records/time_text.h"
+#include "store/store.h"
 
 namespace pw {
 

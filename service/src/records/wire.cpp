@@ -1,0 +1,109 @@
+// The wire form of each record. Every record lists its members once, in
+// write_members(), for both writers of json_writers.h: the JSON tree of
+// to_json() and the text of append_json() cannot drift apart.
+#include <charconv>
+
+#include "records/json_writers.h"
+#include "records/records.h"
+
+namespace pw {
+
+namespace {
+
+// Optional members are left out when absent, never null.
+template <typename Out>
+void write_members(Out& out, const Listing& l) {
+  out.member("id", id_text(l.id));
+  out.member("listingId", l.listing_id);
+  out.member("pwid", l.pwid);
+  out.member("internalPalletId", l.internal_pallet_id);
+  out.member("marketplace", l.marketplace);
+  out.member("title", l.title);
+  out.member("description", l.description);
+  out.member("price", l.price);
+  out.member("originalPrice", l.original_price);
+  out.member("condition", l.condition);
+  out.member("status", l.status);
+  out.member("format", l.format);
+  out.member("views", l.views);
+  out.member("watchers", l.watchers);
+  out.member("soldPrice", l.sold_price);
+  out.member("soldTo", l.sold_to);
+  out.member("photoUrls", l.photo_urls);
+  out.member("externalUrl", l.external_url);
+  out.member("createdAt", iso_timestamp(l.created_at));
+  out.member("updatedAt", iso_timestamp(l.updated_at));
+}
+
+template <typename Out>
+void write_members(Out& out, const ListingTemplate& t) {
+  out.member("id", id_text(t.id));
+  out.member("name", t.name);
+  out.member("marketplace", t.marketplace);
+  out.member("titleTemplate", t.title_template);
+  out.member("descriptionTemplate", t.description_template);
+  out.member("defaultShippingPrice", t.default_shipping_price);
+  out.member("defaultHandlingTime", t.default_handling_time);
+  out.member("defaultFormat", t.default_format);
+  out.member("defaultCondition", t.default_condition);
+  out.member("bestOfferEnabled", t.best_offer_enabled);
+  out.member("isActive", t.is_active);
+  out.member("categoryName", t.category_name);
+  out.member("createdAt", iso_timestamp(t.created_at));
+  out.member("updatedAt", iso_timestamp(t.updated_at));
+}
+
+template <typename Out>
+void write_members(Out& out, const ListingEvent& e) {
+  out.member("at", iso_timestamp(e.at));
+  out.member("event", e.event);
+  out.member("detail", e.detail);
+}
+
+template <typename Out>
+void write_members(Out& out, const Settings& s) {
+  out.object("notifications", [&](auto& n) {
+    n.member("newSale", s.notifications.new_sale);
+    n.member("priceChange", s.notifications.price_change);
+    n.member("lowStock", s.notifications.low_stock);
+    n.member("dailyReport", s.notifications.daily_report);
+    n.member("weeklyReport", s.notifications.weekly_report);
+  });
+  out.object("automation", [&](auto& a) {
+    a.member("autoRelist", s.automation.auto_relist);
+    a.member("autoPriceReduction", s.automation.auto_price_reduction);
+    a.member("crossPost", s.automation.cross_post);
+    a.member("inventorySync", s.automation.inventory_sync);
+  });
+}
+
+template <typename Record>
+Json tree_of(const Record& record) {
+  Json j = Json::object();
+  TreeWriter writer(j);
+  write_members(writer, record);
+  return j;
+}
+
+}  // namespace
+
+Json to_json(const Listing& listing) { return tree_of(listing); }
+Json to_json(const ListingTemplate& listing_template) { return tree_of(listing_template); }
+Json to_json(const ListingEvent& event) { return tree_of(event); }
+Json to_json(const Settings& settings) { return tree_of(settings); }
+
+void append_json(std::string& out, const Listing& listing) {
+  TextWriter(out).fill_object([&](TextWriter& writer) { write_members(writer, listing); });
+}
+
+std::string id_text(std::int64_t id) { return std::to_string(id); }
+
+std::optional<std::int64_t> parse_id(std::string_view text) {
+  if (text.empty() || text.size() > 18 || text[0] == '0') return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value <= 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace pw
