@@ -21,23 +21,34 @@
 
 namespace pw {
 
-class TreeWriter {
+// The calls that both writers answer alike: a code for its enumeration's
+// value, nothing for an absent optional, text for a C string.
+template <typename Writer>
+class MemberForms {
+ public:
+  void member(const char* name, const char* text) { self().member(name, std::string_view(text)); }
+  template <typename E>
+  requires std::is_enum_v<E>
+  void member(const char* name, E value) { self().member(name, code(value)); }
+  template <typename T>
+  void member(const char* name, const std::optional<T>& value) {
+    if (value) self().member(name, *value);
+  }
+
+ private:
+  Writer& self() { return static_cast<Writer&>(*this); }
+};
+
+class TreeWriter : public MemberForms<TreeWriter> {
  public:
   explicit TreeWriter(Json& object) : object_(object) {}
 
+  using MemberForms::member;
   void member(const char* name, std::string_view text) { object_[name] = std::string(text); }
-  void member(const char* name, const char* text) { member(name, std::string_view(text)); }
   void member(const char* name, std::int64_t number) { object_[name] = number; }
   void member(const char* name, double number) { object_[name] = number; }
   void member(const char* name, bool flag) { object_[name] = flag; }
   void member(const char* name, const std::vector<std::string>& texts) { object_[name] = texts; }
-  template <typename E>
-  requires std::is_enum_v<E>
-  void member(const char* name, E value) { member(name, code(value)); }
-  template <typename T>
-  void member(const char* name, const std::optional<T>& value) {
-    if (value) member(name, *value);
-  }
   template <typename Fill>
   void object(const char* name, Fill fill) {
     TreeWriter inner(object_[name] = Json::object());
@@ -50,23 +61,16 @@ class TreeWriter {
 
 // Writes exactly what TreeWriter's tree dumps to (Json::dump with invalid
 // UTF-8 replaced), member by member, onto the end of `out`.
-class TextWriter {
+class TextWriter : public MemberForms<TextWriter> {
  public:
   explicit TextWriter(std::string& out) : out_(out) {}
 
+  using MemberForms::member;
   void member(const char* name, std::string_view text);
-  void member(const char* name, const char* text) { member(name, std::string_view(text)); }
   void member(const char* name, std::int64_t number);
   void member(const char* name, double number);
   void member(const char* name, bool flag);
   void member(const char* name, const std::vector<std::string>& texts);
-  template <typename E>
-  requires std::is_enum_v<E>
-  void member(const char* name, E value) { member(name, code(value)); }
-  template <typename T>
-  void member(const char* name, const std::optional<T>& value) {
-    if (value) member(name, *value);
-  }
   template <typename Fill>
   void object(const char* name, Fill fill) {
     name_member(name);
