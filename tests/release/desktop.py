@@ -345,12 +345,11 @@ class Session:
         except urllib.error.HTTPError as error:
             return error.code, None
 
-    def add_listing(self, title, pwid, price=249, active=False):
-        status, listing = self.api(
-            "/listings",
-            "POST",
-            {"title": title, "pwid": pwid, "marketplace": "EBAY", "condition": "GOOD", "price": price},
-        )
+    def add_listing(self, title, pwid, price=249, active=False, external_url=None):
+        record = {"title": title, "pwid": pwid, "marketplace": "EBAY", "condition": "GOOD", "price": price}
+        if external_url:
+            record["externalUrl"] = external_url
+        status, listing = self.api("/listings", "POST", record)
         if status != 201:
             raise CheckFailed(f"could not add a listing: {status}")
         if active:
