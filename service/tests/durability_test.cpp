@@ -1,71 +1,17 @@
 // The real program, killed with SIGKILL in the middle of a stream of writes:
 // after a restart every acknowledged write is there and the database is sound.
-#include <fcntl.h>
 #include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
 
 #include "support.h"
 
-extern char** environ;
-
 namespace pw::test {
 namespace {
 
-// parcelwise-service as a child process; killed at the end if still running.
-class Child {
- public:
-  explicit Child(const std::vector<std::string>& args) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> all = {PW_SERVICE_BINARY};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, PW_SERVICE_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-      close(out[0]);
-      throw std::runtime_error("cannot start " PW_SERVICE_BINARY);
-    }
-    // Wait for "listening on http://127.0.0.1:PORT"; no sleeping.
-    std::string line;
-    char c = 0;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    const auto colon = line.rfind(':');
-    if (line.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) {
-      throw std::runtime_error("the service did not start: \"" + line + "\"");
-    }
-    port_ = std::stoi(line.substr(colon + 1));
-  }
-  ~Child() {
-    if (pid_ > 0) kill(SIGKILL);
-  }
-  // Sends the signal and waits for the process to end; answers the status.
-  int kill(int signal) {
-    ::kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    return status;
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = 0;
-  int port_ = 0;
-};
+using Child = ServiceProcess;
 
 httplib::Headers json_headers() { return {{"Content-Type", "application/json"}}; }
 

@@ -2,6 +2,7 @@
 // and several service instances (each with its own pool of connections) on
 // one database at once. Runs in the PostgreSQL suite only.
 #include <barrier>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <set>
@@ -11,7 +12,12 @@
 #include "records/errors.h"
 #include "store/postgres/migrations.h"
 #include "store/postgres/pg.h"
+#include "store/open_store.h"
 #include "store/postgres/postgres_store.h"
+#include <httplib.h>
+#include <signal.h>
+#include <sys/wait.h>
+
 #include "support.h"
 
 namespace pw::test {
@@ -309,6 +315,90 @@ TEST(MultiInstance, StatisticsStayExactUnderConcurrentChanges) {
   EXPECT_EQ(a.total_revenue, b.total_revenue);
   EXPECT_EQ(a.total_listings, scalar(db, "SELECT count(*) FROM listings"));
   EXPECT_EQ(a.total_sold, scalar(db, "SELECT count(*) FROM listings WHERE status = 'SOLD'"));
+}
+
+// Two real service processes on one database, both taking writes; one is
+// killed with SIGKILL mid-stream. The other goes on, and every write either
+// acknowledged is there, with the id it was answered with.
+TEST(MultiInstance, AProcessKilledMidWritesLosesNothingAcknowledged) {
+  TempDir dir;
+  const std::string db = database_for(dir.path() + "/shared");
+  ServiceProcess doomed({"--port", "0", "--db", db});
+  ServiceProcess survivor({"--port", "0", "--db", db});
+  std::mutex mutex;
+  std::condition_variable progress;
+  std::map<std::string, std::string> acknowledged;  // pwid -> id
+  int from_doomed = 0;
+  std::atomic<bool> stop{false};
+  const auto writer = [&](int port, const std::string& prefix, bool counts) {
+    httplib::Client client("127.0.0.1", port);
+    for (int i = 0; !stop; ++i) {
+      const std::string pwid = prefix + std::to_string(i);
+      const Json body = {{"pwid", pwid}, {"marketplace", "EBAY"}, {"title", "Durable"}, {"price", 10 + i},
+                         {"condition", "NEW"}};
+      auto created = client.Post("/api/listings", {}, body.dump(), "application/json");
+      if (!created || created->status != 201) return;
+      {
+        std::lock_guard lock(mutex);
+        acknowledged[pwid] = Json::parse(created->body)["id"].get<std::string>();
+        if (counts) ++from_doomed;
+      }
+      progress.notify_all();
+    }
+  };
+  std::thread doomed_writer(writer, doomed.port(), "D", true);
+  std::thread survivor_writer(writer, survivor.port(), "S", false);
+  {
+    std::unique_lock lock(mutex);
+    progress.wait(lock, [&] { return from_doomed >= 60; });
+  }
+  const int status = doomed.kill(SIGKILL);
+  doomed_writer.join();
+  {
+    std::unique_lock lock(mutex);
+    const std::size_t at_kill = acknowledged.size();
+    progress.wait(lock, [&] { return acknowledged.size() >= at_kill + 20; });
+  }
+  stop = true;
+  survivor_writer.join();
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  httplib::Client client("127.0.0.1", survivor.port());
+  auto all = client.Get("/api/listings");
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->status, 200);
+  std::map<std::string, std::string> stored;
+  for (const auto& l : Json::parse(all->body)) stored[l["pwid"].get<std::string>()] = l["id"].get<std::string>();
+  for (const auto& [pwid, id] : acknowledged) {
+    ASSERT_TRUE(stored.count(pwid)) << "lost an acknowledged listing: " << pwid;
+    EXPECT_EQ(stored[pwid], id) << pwid;
+  }
+  // At most the one write in flight when the process died went in unanswered.
+  EXPECT_LE(stored.size(), acknowledged.size() + 1);
+  EXPECT_EQ(integrity_check(db), "ok");
+}
+
+TEST(PostgresUri, TellsAUriFromAPathAndHidesItsPassword) {
+  const struct {
+    const char* db;
+    bool uri;
+    const char* logged;
+  } cases[] = {
+      {"postgresql://seller:s3cret@db.example:5432/listings", true, "postgresql://seller:***@db.example:5432/listings"},
+      {"postgres://seller:p@ss@db.example/listings", true, "postgres://seller:***@db.example/listings"},
+      {"postgresql:///listings?host=/run/pg&user=seller&password=s3cret&sslmode=require", true,
+       "postgresql:///listings?host=/run/pg&user=seller&password=***&sslmode=require"},
+      {"postgresql://db.example/listings?password=s3cret", true, "postgresql://db.example/listings?password=***"},
+      {"postgresql://seller@db.example/listings", true, "postgresql://seller@db.example/listings"},
+      {"/var/lib/parcelwise/postgresql://x.db", false, "/var/lib/parcelwise/postgresql://x.db"},
+      {":memory:", false, ":memory:"},
+      {"listings.db", false, "listings.db"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.db);
+    EXPECT_EQ(pg::is_uri(c.db), c.uri);
+    EXPECT_EQ(store_description(c.db), c.logged);
+  }
 }
 
 }  // namespace

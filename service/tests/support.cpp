@@ -1,10 +1,14 @@
 #include "support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +20,8 @@
 #include "store/open_store.h"
 #include "store/postgres/pg.h"
 #include "store/postgres/postgres_store.h"
+
+extern char** environ;
 
 namespace pw::test {
 
@@ -313,6 +319,49 @@ std::vector<Reply> parse_replies(const std::string& raw) {
     at = head_end + 4 + size;
   }
   return replies;
+}
+
+ServiceProcess::ServiceProcess(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  std::vector<std::string> all = {PW_SERVICE_BINARY};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int rc = posix_spawn(&pid_, PW_SERVICE_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    throw std::runtime_error("cannot start " PW_SERVICE_BINARY);
+  }
+  // Wait for "listening on http://127.0.0.1:PORT"; no sleeping.
+  std::string line;
+  char c = 0;
+  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  close(out[0]);
+  const auto colon = line.rfind(':');
+  if (line.rfind("listening on http://127.0.0.1:", 0) != 0 || colon == std::string::npos) {
+    throw std::runtime_error("the service did not start: \"" + line + "\"");
+  }
+  port_ = std::stoi(line.substr(colon + 1));
+}
+
+ServiceProcess::~ServiceProcess() {
+  if (pid_ > 0) kill(SIGKILL);
+}
+
+int ServiceProcess::kill(int signal) {
+  if (pid_ <= 0) return -1;  // never kill(0, ...): that is our whole group
+  ::kill(pid_, signal);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = 0;
+  return status;
 }
 
 TempDir::TempDir() {

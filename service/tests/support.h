@@ -8,6 +8,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <map>
@@ -163,6 +164,23 @@ class RawConnection {
 // The answers in what raw_exchange received, in order (each framed by its
 // Content-Length, as the service frames them).
 std::vector<Reply> parse_replies(const std::string& raw);
+
+// The real parcelwise-service as a child process with the given arguments
+// (add "--port", "0"); killed at the end if still running.
+class ServiceProcess {
+ public:
+  explicit ServiceProcess(const std::vector<std::string>& args);
+  ~ServiceProcess();
+  ServiceProcess(const ServiceProcess&) = delete;
+  ServiceProcess& operator=(const ServiceProcess&) = delete;
+  // Sends the signal and waits for the process to end; answers the status.
+  int kill(int signal);
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
 
 // A new folder under the system's temporary folder, removed at the end.
 class TempDir {

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -302,20 +303,20 @@ bool is_uri(std::string_view text) {
 }
 
 std::string redacted_uri(const std::string& uri) {
-  // scheme://user:password@host/... : hide what lies between ':' and '@'.
+  // scheme://user:password@host/...: hide what lies between the first ':'
+  // and the last '@' of the part before the path or the parameters.
   std::string out = uri;
   const auto scheme = out.find("://");
   if (scheme != std::string::npos) {
-    const auto at = out.find('@', scheme + 3);
+    const auto authority_end = std::min(out.find_first_of("/?", scheme + 3), out.size());
+    const auto at = out.rfind('@', authority_end);
     const auto colon = out.find(':', scheme + 3);
-    if (at != std::string::npos && colon != std::string::npos && colon < at) {
-      out.replace(colon + 1, at - colon - 1, "***");
-    }
+    if (at != std::string::npos && at > scheme && colon < at) out.replace(colon + 1, at - colon - 1, "***");
   }
-  // password=... as a query parameter
-  for (std::size_t at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
-    const auto end = out.find('&', at);
-    out.replace(at + 9, (end == std::string::npos ? out.size() : end) - at - 9, "***");
+  // password=... among the parameters
+  for (auto at = out.find("password="); at != std::string::npos; at = out.find("password=", at + 1)) {
+    const auto end = std::min(out.find('&', at), out.size());
+    out.replace(at + 9, end - at - 9, "***");
   }
   return out;
 }

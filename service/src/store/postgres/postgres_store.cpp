@@ -135,39 +135,49 @@ void record_event(Connection& db, std::int64_t listing, const ListingEvent& even
            Params().add(listing).add(event.at).add(code(event.event)).add_bytes(event.detail));
 }
 
+// The members of a listing as save() writes them, $1 to $20.
+Params listing_params(const ListingWrite& w) {
+  const Listing& l = w.listing;
+  Params params;
+  params.add(l.id)
+      .add(Bytes{l.pwid})
+      .add_bytes(l.internal_pallet_id)
+      .add(code(l.marketplace))
+      .add(Bytes{l.title})
+      .add(l.price)
+      .add(l.original_price)
+      .add(code(l.condition))
+      .add(code(l.status))
+      .add(code(l.format))
+      .add(l.views)
+      .add(l.watchers)
+      .add(l.sold_price)
+      .add_bytes(l.sold_to)
+      .add(l.sold_at)
+      .add_bytes(photo_urls_text(l.photo_urls))
+      .add_bytes(l.external_url)
+      .add(l.updated_at);
+  // A publish sets the published times; anything else keeps them.
+  if (w.publishes) {
+    params.add(w.event.at);
+  } else {
+    params.add_null();
+  }
+  params.add_bytes(l.description);
+  return params;
+}
+
 // Saves what a rule decided: the listing, its history entry, its price
 // history row, and for a publish the published times.
 void save(Connection& db, const ListingWrite& w) {
   const Listing& l = w.listing;
-  const std::optional<Millis> published = w.publishes ? std::optional<Millis>(w.event.at) : std::nullopt;
-  const auto photos = photo_urls_text(l.photo_urls);
   db.query(
       "UPDATE listings SET pwid = $2, internal_pallet_id = $3, marketplace = $4, title = $5, price = $6, "
       "original_price = $7, condition = $8, status = $9, format = $10, views = $11, watchers = $12, "
       "sold_price = $13, sold_to = $14, sold_at = $15, photo_urls = $16, external_url = $17, "
       "updated_at = $18, published_at = coalesce($19::bigint, published_at), "
       "first_published_at = coalesce(first_published_at, $19::bigint), description = $20 WHERE id = $1",
-      Params()
-          .add(l.id)
-          .add(Bytes{l.pwid})
-          .add_bytes(l.internal_pallet_id)
-          .add(code(l.marketplace))
-          .add(Bytes{l.title})
-          .add(l.price)
-          .add(l.original_price)
-          .add(code(l.condition))
-          .add(code(l.status))
-          .add(code(l.format))
-          .add(l.views)
-          .add(l.watchers)
-          .add(l.sold_price)
-          .add_bytes(l.sold_to)
-          .add(l.sold_at)
-          .add_bytes(photos)
-          .add_bytes(l.external_url)
-          .add(l.updated_at)
-          .add(published)
-          .add_bytes(l.description));
+      listing_params(w));
   if (w.price_change) {
     db.query(
         "INSERT INTO price_changes (listing, old_price, new_price, reason, changed_at) VALUES ($1, $2, $3, $4, $5)",
