@@ -150,10 +150,13 @@ std::optional<std::string_view> bearer_credentials(std::string_view header) {
   return header;
 }
 
-// gzip at zlib's default level; nothing when zlib fails.
+// gzip at zlib's fastest level; nothing when zlib fails. On the list of
+// 10,000 listings (4 MB) level 1 takes about a quarter of the default
+// level's time for an answer under a third larger (bench/service/): the
+// service's time is better spent on the next request than on the last 30 %.
 std::optional<std::string> gzip(std::string_view data) {
   z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     return std::nullopt;
   }
   std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
