@@ -1,4 +1,5 @@
-// The failures that reach the caller as {"message": ...} with a status.
+// The failures that reach the caller as {"message": ...} with a status;
+// error_response() in http/api.h renders them.
 #pragma once
 
 #include <stdexcept>

@@ -1,5 +1,6 @@
 // The records that cross the wire, their enumerations, and the checks that a
-// request body passes before it reaches the store.
+// request body passes before it reaches the store (parse.cpp). Each record's
+// wire form is listed once, in wire.cpp.
 #pragma once
 
 #include <array>

@@ -18,7 +18,6 @@ namespace {
 using sqlite::Connection;
 using sqlite::read_listing;
 using sqlite::read_template;
-using sqlite::Statement;
 
 // The listing queries for each combination of filters, built once; the
 // statement cache is keyed by the text's address, so they must stay put.
@@ -406,8 +405,9 @@ std::vector<Listing> SqliteStore::cross_list(std::int64_t id, const std::vector<
     const Listing source = existing_listing(db, id);
     const CrossListing plan = cross_list_listing(source, marketplaces, listings_of_item(db, source.pwid), now);
     std::vector<Listing> copies;
-    for (const auto& copy : plan.copies)
+    for (const auto& copy : plan.copies) {
       copies.push_back(existing_listing(db, insert_listing(db, copy, plan.copy_event)));
+    }
     record_event(db, id, plan.source_event);
     return copies;
   });
