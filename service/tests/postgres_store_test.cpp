@@ -150,6 +150,38 @@ TEST(PostgresStore, FailuresAnswer500WithoutDetails) {
   }
 }
 
+// The server ends every connection of the service, as a restart or a
+// failover would: the next requests, reads and writes, succeed on new ones.
+TEST(PostgresStore, ConnectionsTheServerEndedAreReplacedUnnoticed) {
+  TempDir dir;
+  ServiceOptions options;
+  options.db_path = dir.path() + "/restarted";
+  Service service(options);
+  const std::string id = service.create_listing()["id"];
+  // Several requests at once, so that the pool holds several connections.
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i) readers.emplace_back([&] { EXPECT_EQ(service.get("/api/stats").status, 200); });
+  for (auto& t : readers) t.join();
+
+  pg::Connection admin(database_for(*options.db_path));
+  const auto end_every_connection = [&] {
+    EXPECT_GE(admin.query("SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 5000)) FROM pg_stat_activity "
+                          "WHERE datname = current_database() AND pid <> pg_backend_pid()")
+                  .int64(0, 0),
+              1);
+  };
+  end_every_connection();
+  EXPECT_EQ(service.get("/api/listings").status, 200);
+  end_every_connection();
+  EXPECT_EQ(service.get("/api/listings/" + id + "/history").status, 200);  // a snapshot read
+  end_every_connection();
+  EXPECT_EQ(service.post("/api/listings/" + id + "/publish").status, 200);
+  end_every_connection();
+  const Reply batch = service.post("/api/listings/batch", {{"action", "end"}, {"ids", {id}}});
+  EXPECT_EQ(batch.status, 200) << batch.body;
+  EXPECT_EQ(service.get("/api/listings/" + id).json()["status"], "ENDED");
+}
+
 // Two service instances on one database, each with its own connections.
 struct TwoInstances {
   TempDir dir;

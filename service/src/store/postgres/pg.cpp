@@ -218,7 +218,9 @@ bool Connection::broken() const { return !conn_ || PQstatus(conn_) != CONNECTION
 
 // Transaction and savepoint
 
-Transaction::Transaction(Connection& connection) : connection_(connection) { connection_.execute("BEGIN"); }
+Transaction::Transaction(Connection& connection, const char* begin) : connection_(connection) {
+  connection_.execute(begin);
+}
 
 Transaction::~Transaction() {
   if (!open_) return;
@@ -291,6 +293,10 @@ void Pool::give_back(std::unique_ptr<Connection> connection) {
       idle_.push_back(std::move(connection));
     } else {
       ++unopened_;
+      if (connection->broken()) {
+        unopened_ += static_cast<int>(idle_.size());
+        idle_.clear();
+      }
     }
   }
   returned_.notify_one();

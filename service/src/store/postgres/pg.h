@@ -121,7 +121,8 @@ class Connection {
 // A transaction on one connection that rolls back unless committed.
 class Transaction {
  public:
-  explicit Transaction(Connection& connection);
+  // `begin`: BEGIN, or BEGIN with an isolation level.
+  explicit Transaction(Connection& connection, const char* begin = "BEGIN");
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -148,7 +149,9 @@ class Savepoint {
 };
 
 // A fixed number of connections, opened lazily and handed out one caller at
-// a time; a connection that broke is replaced on its next use.
+// a time. A connection given back broken is closed, and the idle ones with
+// it: what ended one (a server restart, a failover) has ended them all, and
+// each is opened again when next needed.
 class Pool {
  public:
   Pool(std::string uri, int size);

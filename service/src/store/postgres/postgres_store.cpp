@@ -1,6 +1,7 @@
 #include "store/postgres/postgres_store.h"
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 #include "records/errors.h"
@@ -330,29 +331,36 @@ Connection* PostgresStore::current() {
   return nullptr;
 }
 
+// A pooled connection whose server went away (a restart, a failover, an
+// administrator ending it) fails on its next use. Reads change nothing, so
+// one that failed that way runs once more, on a new connection.
 template <typename Work>
 auto PostgresStore::read(Work&& work) {
   if (Connection* db = current()) return work(*db);
-  auto lease = pool_.acquire();
-  return work(*lease);
+  for (int attempt = 1;; ++attempt) {
+    auto lease = pool_.acquire();
+    try {
+      return work(*lease);
+    } catch (const pg::Error&) {
+      if (!lease->broken() || attempt >= 2) throw;
+    }
+  }
 }
 
 template <typename Work>
 auto PostgresStore::read_snapshot(Work&& work) {
   if (Connection* db = current()) return work(*db);
-  auto lease = pool_.acquire();
-  lease->execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-  struct End {
-    Connection& db;
-    ~End() {
-      try {
-        db.execute("COMMIT");
-      } catch (...) {
-        // A broken link: the pool replaces the connection.
-      }
+  for (int attempt = 1;; ++attempt) {
+    auto lease = pool_.acquire();
+    try {
+      pg::Transaction snapshot(*lease, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+      auto result = work(*lease);
+      snapshot.commit();
+      return result;
+    } catch (const pg::Error&) {
+      if (!lease->broken() || attempt >= 2) throw;
     }
-  } end{*lease};
-  return work(*lease);
+  }
 }
 
 template <typename Work>
@@ -360,17 +368,22 @@ auto PostgresStore::write(Work&& work) {
   if (Connection* db = current()) return work(*db);
   for (int attempt = 1;; ++attempt) {
     auto lease = pool_.acquire();
+    bool started = false;
     try {
       pg::Transaction tx(*lease);
       lease->query(kWriteLock);
+      started = true;
       auto result = work(*lease);
       tx.commit();
       return result;
     } catch (const pg::Error& e) {
       // The lock rules out deadlocks among our own writers; anything else
       // that the server asks to retry (another client's locks) gets a few
-      // more tries before it is a failure.
-      if (!e.retryable() || attempt >= 3) throw;
+      // more tries before it is a failure. A link found dead before the
+      // work began is replaced; after, the outcome is unknown (the COMMIT
+      // may have arrived) and the failure stands.
+      const bool dead_before_work = !started && lease->broken();
+      if (!(e.retryable() || dead_before_work) || attempt >= 3) throw;
     }
   }
 }
@@ -380,23 +393,33 @@ void PostgresStore::in_one_transaction(const std::function<void()>& work) {
     work();
     return;
   }
-  auto lease = pool_.acquire();
-  pg::Transaction tx(*lease);
-  lease->query(kWriteLock);
-  open_transactions.push_back({this, &*lease});
-  struct Leave {
-    const PostgresStore* store;
-    ~Leave() {
-      for (auto it = open_transactions.begin(); it != open_transactions.end(); ++it) {
-        if (it->store == store) {
-          open_transactions.erase(it);
-          break;
+  for (int attempt = 1;; ++attempt) {
+    auto lease = pool_.acquire();
+    std::optional<pg::Transaction> tx;
+    try {
+      tx.emplace(*lease);
+      lease->query(kWriteLock);
+    } catch (const pg::Error&) {
+      // A dead link, found before any work: once more on a new one.
+      if (!lease->broken() || attempt >= 2) throw;
+      continue;
+    }
+    open_transactions.push_back({this, &*lease});
+    struct Leave {
+      const PostgresStore* store;
+      ~Leave() {
+        for (auto it = open_transactions.begin(); it != open_transactions.end(); ++it) {
+          if (it->store == store) {
+            open_transactions.erase(it);
+            break;
+          }
         }
       }
-    }
-  } leave{this};
-  work();
-  tx.commit();
+    } leave{this};
+    work();
+    tx->commit();
+    return;
+  }
 }
 
 void PostgresStore::in_savepoint(const std::function<void()>& work) {
