@@ -247,6 +247,37 @@ TEST(Access, BeyondLoopbackTheServiceRefusesToStartWithoutTokenAndTls) {
   EXPECT_EQ(refusal({"--port", "0"}), "");
 }
 
+TEST(Access, TlsFilesThatDoNotMakeAPairAreRefusedAtStart) {
+  const Certificate mine;
+  const Certificate other;
+  SqliteStore store(":memory:");
+  Api api(store, [] { return kDefaultNow; });
+  struct Case {
+    const char* name;
+    std::string cert;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"no certificate file", mine.dir.path() + "/absent.pem", mine.key},
+      {"no key file", mine.cert, mine.dir.path() + "/absent.pem"},
+      {"another certificate's key", mine.cert, other.key},
+      {"the key as certificate", mine.key, mine.key},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerOptions options;
+    options.port = 0;
+    options.token = kToken;
+    options.tls = ServerOptions::Tls{c.cert, c.key};
+    try {
+      HttpServer server(api, options);
+      ADD_FAILURE() << "the service started";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.cert), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(Access, TheTokenFileMustBePrivateAndHoldOneToken) {
   TempDir dir;
   struct Case {
