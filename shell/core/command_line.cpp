@@ -50,6 +50,9 @@ std::string usage_text(const Identity& identity, std::string_view service_origin
             std::string(demo_data_variable) + "=1 fills a new, empty store with demo data.\n";
   }
   text +=
+      "A service that asks for an access token gets the one in $XDG_CONFIG_HOME/parcelwise/token\n"
+      "(by default ~/.config/parcelwise/token), a file readable by its owner alone.\n";
+  text +=
       "\n"
       "  --help       show this text\n"
       "  --version    show the version\n";

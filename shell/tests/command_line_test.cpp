@@ -81,6 +81,9 @@ TEST(Usage, SaysWhatStartsTheServiceOnlyWhenItCanBeStarted) {
   const std::string remote = usage_text(identity, "https://listings.example.com", false);
   EXPECT_NE(remote.find("https://listings.example.com"), std::string::npos);
   EXPECT_EQ(remote.find("parcelwise-service"), std::string::npos);
+  for (const std::string& text : {local, remote}) {
+    EXPECT_NE(text.find("$XDG_CONFIG_HOME/parcelwise/token"), std::string::npos) << text;
+  }
   EXPECT_NE(usage_text(identity, "http://127.0.0.1:18787", true).find("--automation"), std::string::npos);
 }
 
