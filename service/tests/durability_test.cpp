@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -67,8 +68,10 @@ TEST(Durability, EveryAcknowledgedWriteSurvivesSigkill) {
     std::thread first(writer, 1);
     std::thread second(writer, 2);
     {
+      // Writers that stop early (a refused write ends them) must not hang the
+      // suite: after the limit the kill comes anyway and the count below fails.
       std::unique_lock lock(mutex);
-      progress.wait(lock, [&] { return acknowledged.size() >= kKillAfter; });
+      progress.wait_for(lock, std::chrono::seconds(60), [&] { return acknowledged.size() >= kKillAfter; });
     }
     const int status = service.kill(SIGKILL);
     first.join();
