@@ -410,6 +410,21 @@ TEST(MultiInstance, AProcessKilledMidWritesLosesNothingAcknowledged) {
   EXPECT_EQ(integrity_check(db), "ok");
 }
 
+// The service refuses to start without its database, and says why without
+// the password.
+TEST(PostgresUri, AnUnreachableDatabaseStopsTheServiceWithoutShowingThePassword) {
+  const std::string uri = "postgresql://seller:s3cret@/listings?host=" + cluster_folder() + "/nowhere";
+  FILE* service = popen((std::string(PW_SERVICE_BINARY) + " --port 0 --db '" + uri + "' 2>&1").c_str(), "r");
+  ASSERT_NE(service, nullptr);
+  std::string output;
+  char buffer[512];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, service)) output.append(buffer, n);
+  const int status = pclose(service);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(output.find("cannot connect to postgresql://seller:***@/listings"), std::string::npos) << output;
+  EXPECT_EQ(output.find("s3cret"), std::string::npos) << output;
+}
+
 TEST(PostgresUri, TellsAUriFromAPathAndHidesItsPassword) {
   const struct {
     const char* db;

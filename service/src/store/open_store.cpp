@@ -1,5 +1,7 @@
 #include "store/open_store.h"
 
+#include <algorithm>
+
 #include "store/postgres/pg.h"
 #include "store/postgres/postgres_store.h"
 #include "store/sqlite/sqlite_store.h"
@@ -7,7 +9,9 @@
 namespace pw {
 
 std::unique_ptr<Store> open_store(const std::string& db, int connections) {
-  if (pg::is_uri(db)) return std::make_unique<PostgresStore>(db, connections);
+  // A server allows 100 connections by default, shared by every instance:
+  // beyond a few, more connections only queue inside the server.
+  if (pg::is_uri(db)) return std::make_unique<PostgresStore>(db, std::min(connections, kMaxPostgresConnections));
   return std::make_unique<SqliteStore>(db, connections);
 }
 

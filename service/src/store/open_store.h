@@ -9,7 +9,11 @@
 
 namespace pw {
 
-// `connections`: the PostgreSQL pool's size, or SQLite's read connections.
+// The most connections one instance opens to a PostgreSQL server.
+inline constexpr int kMaxPostgresConnections = 16;
+
+// `connections`: the PostgreSQL pool's size (at most the above), or SQLite's
+// read connections.
 std::unique_ptr<Store> open_store(const std::string& db, int connections);
 
 // The store for a log line: a URI without its password.
