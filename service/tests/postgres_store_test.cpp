@@ -182,6 +182,117 @@ TEST(PostgresStore, ConnectionsTheServerEndedAreReplacedUnnoticed) {
   EXPECT_EQ(service.get("/api/listings/" + id).json()["status"], "ENDED");
 }
 
+// The same requests, chosen at random, to an SQLite store and a PostgreSQL
+// one: every answer is the same to the byte, statistics included.
+TEST(PostgresStore, AnswersAsTheSqliteStoreDoesToTheSameRequests) {
+  Millis now = kDefaultNow - 20 * kMillisPerDay;
+  SqliteStore sqlite(":memory:");
+  TestStore postgres;
+  Api on_sqlite(sqlite, [&] { return now; });
+  Api on_postgres(*postgres, [&] { return now; });
+
+  std::mt19937 random(20261215);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::vector<std::string> marketplaces = {"EBAY", "AMAZON", "WHATNOT", "MERCARI", "FACEBOOK", "SHOPIFY", "OTHER"};
+  const std::vector<std::string> conditions = {"NEW", "OPEN_BOX", "LIKE_NEW", "VERY_GOOD", "GOOD", "ACCEPTABLE",
+                                               "FOR_PARTS"};
+  const std::vector<std::string> titles = {"Plain", "Ünïcødé ✓ 📦", std::string("nul\0inside", 10), "it's \"quoted\"",
+                                           ""};
+  const std::vector<double> prices = {19.99, 0.1, 1.005, 0, 1234567.891, 1e12, 57.5, 0.004};
+  int next_id = 0;  // ids are handed out alike by both stores
+  int changes = 0;  // requests that changed something
+  const auto any_id = [&] { return std::to_string(1 + pick(next_id + 2)); };
+
+  for (int step = 0; step < 400; ++step) {
+    now += pick(3) * 3'600'000 + pick(60'000);
+    ApiRequest request;
+    switch (pick(14)) {
+      case 0:
+      case 1:
+      case 2:
+        request = {"POST", "/listings", {},
+                   Json{{"pwid", "ITEM" + std::to_string(pick(12))},
+                        {"marketplace", marketplaces[static_cast<std::size_t>(pick(7))]},
+                        {"title", titles[static_cast<std::size_t>(pick(5))]},
+                        {"price", prices[static_cast<std::size_t>(pick(8))]},
+                        {"condition", conditions[static_cast<std::size_t>(pick(7))]}}
+                       .dump()};
+        break;
+      case 3:
+      case 4: {
+        static const char* const actions[] = {"publish", "end", "relist", "publish"};
+        request = {"POST", "/listings/" + any_id() + "/" + actions[pick(4)], {}, ""};
+        break;
+      }
+      case 5:
+        request = {"POST", "/listings/" + any_id() + "/sold", {},
+                   Json{{"soldPrice", prices[static_cast<std::size_t>(pick(8))]}, {"soldTo", "buyer"}}.dump()};
+        break;
+      case 6:
+        request = {"PATCH", "/listings/" + any_id() + "/price", {},
+                   Json{{"price", prices[static_cast<std::size_t>(pick(8))]}}.dump()};
+        break;
+      case 7:
+        request = {"PATCH", "/listings/" + any_id(), {},
+                   Json{{"condition", conditions[static_cast<std::size_t>(pick(7))]},
+                        {"title", titles[static_cast<std::size_t>(pick(5))]}}
+                       .dump()};
+        break;
+      case 8:
+        request = {"POST", "/listings/" + any_id() + "/cross-list", {},
+                   Json{{"marketplaces", {marketplaces[static_cast<std::size_t>(pick(7))]}}}.dump()};
+        break;
+      case 9:
+        request = {"POST", "/listings/batch", {},
+                   Json{{"action", "price"}, {"ids", {any_id(), any_id()}}, {"percent", -15.5}}.dump()};
+        break;
+      case 10:
+        request = {"PUT", "/settings", {},
+                   Json{{"notifications",
+                         {{"newSale", true},
+                          {"priceChange", true},
+                          {"lowStock", false},
+                          {"dailyReport", true},
+                          {"weeklyReport", true}}},
+                        {"automation",
+                         {{"autoRelist", false},
+                          {"autoPriceReduction", false},
+                          {"crossPost", false},
+                          {"inventorySync", pick(2) == 0}}}}
+                       .dump()};
+        break;
+      case 11:
+        request = {pick(4) ? "GET" : "DELETE", "/listings/" + any_id(), {}, ""};
+        break;
+      case 12:
+        request = {"GET", "/listings/" + any_id() + "/history", {}, ""};
+        break;
+      default: {
+        static const char* const reads[] = {"/stats", "/stats/marketplaces", "/stats/status", "/stats/sell-through",
+                                            "/stats/revenue", "/listings"};
+        request = {"GET", reads[pick(6)], {}, ""};
+        if (request.path == "/stats/revenue") request.query = {{"days", "30"}};
+        if (request.path == "/listings" && pick(2)) request.query = {{"pwid", "ITEM3"}, {"limit", "2"}};
+      }
+    }
+    const ApiResponse expected = on_sqlite.handle(request);
+    const ApiResponse answered = on_postgres.handle(request);
+    ASSERT_EQ(answered.status, expected.status) << "step " << step << ": " << request.method << " " << request.path
+                                                << " " << request.body << "\n" << answered.serialised();
+    ASSERT_EQ(answered.serialised(), expected.serialised())
+        << "step " << step << ": " << request.method << " " << request.path << " " << request.body;
+    if (request.method != "GET" && expected.status < 300) ++changes;
+    if (expected.status == 201) {
+      const Json created = Json::parse(expected.serialised());
+      next_id += created.is_array() ? static_cast<int>(created.size()) : 1;
+    }
+  }
+  // A walk of mostly refusals would compare little.
+  EXPECT_GT(changes, 150);
+  EXPECT_EQ(postgres.integrity_check(), "ok");
+  std::printf("%d of 400 requests changed the stores\n", changes);
+}
+
 // Two service instances on one database, each with its own connections.
 struct TwoInstances {
   TempDir dir;
