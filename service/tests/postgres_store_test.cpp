@@ -193,7 +193,8 @@ TEST(PostgresStore, AnswersAsTheSqliteStoreDoesToTheSameRequests) {
 
   std::mt19937 random(20261215);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const std::vector<std::string> marketplaces = {"EBAY", "AMAZON", "WHATNOT", "MERCARI", "FACEBOOK", "SHOPIFY", "OTHER"};
+  const std::vector<std::string> marketplaces = {"EBAY",     "AMAZON",  "WHATNOT", "MERCARI",
+                                                 "FACEBOOK", "SHOPIFY", "OTHER"};
   const std::vector<std::string> conditions = {"NEW", "OPEN_BOX", "LIKE_NEW", "VERY_GOOD", "GOOD", "ACCEPTABLE",
                                                "FOR_PARTS"};
   const std::vector<std::string> titles = {"Plain", "Ünïcødé ✓ 📦", std::string("nul\0inside", 10), "it's \"quoted\"",
@@ -206,7 +207,7 @@ TEST(PostgresStore, AnswersAsTheSqliteStoreDoesToTheSameRequests) {
   for (int step = 0; step < 400; ++step) {
     now += pick(3) * 3'600'000 + pick(60'000);
     ApiRequest request;
-    switch (pick(14)) {
+    switch (pick(16)) {
       case 0:
       case 1:
       case 2:
@@ -267,6 +268,27 @@ TEST(PostgresStore, AnswersAsTheSqliteStoreDoesToTheSameRequests) {
       case 12:
         request = {"GET", "/listings/" + any_id() + "/history", {}, ""};
         break;
+      case 13:
+        request = {"POST", "/templates", {},
+                   Json{{"name", titles[static_cast<std::size_t>(pick(5))] + "x"},
+                        {"marketplace", marketplaces[static_cast<std::size_t>(pick(7))]},
+                        {"titleTemplate", "{{brand}} {{model}}"},
+                        {"descriptionTemplate", titles[static_cast<std::size_t>(pick(5))]},
+                        {"defaultShippingPrice", prices[static_cast<std::size_t>(pick(8))]}}
+                       .dump()};
+        break;
+      case 14: {
+        const std::string id = std::to_string(1 + pick(8));
+        const int what = pick(5);
+        if (what == 0) request = {"POST", "/templates/" + id + "/toggle-active", {}, ""};
+        if (what == 1) request = {"PATCH", "/templates/" + id, {}, Json{{"categoryName", "Audio"}}.dump()};
+        if (what == 2) request = {"DELETE", "/templates/" + id, {}, ""};
+        if (what == 3) {
+          request = {"GET", "/templates/marketplace/" + marketplaces[static_cast<std::size_t>(pick(7))], {}, ""};
+        }
+        if (what == 4) request = {"GET", "/templates", {}, ""};
+        break;
+      }
       default: {
         static const char* const reads[] = {"/stats", "/stats/marketplaces", "/stats/status", "/stats/sell-through",
                                             "/stats/revenue", "/listings"};
@@ -282,7 +304,7 @@ TEST(PostgresStore, AnswersAsTheSqliteStoreDoesToTheSameRequests) {
     ASSERT_EQ(answered.serialised(), expected.serialised())
         << "step " << step << ": " << request.method << " " << request.path << " " << request.body;
     if (request.method != "GET" && expected.status < 300) ++changes;
-    if (expected.status == 201) {
+    if (expected.status == 201 && request.path != "/templates") {
       const Json created = Json::parse(expected.serialised());
       next_id += created.is_array() ? static_cast<int>(created.size()) : 1;
     }

@@ -711,8 +711,8 @@ OverviewStats PostgresStore::overview(Millis now) {
         db.query("SELECT count(*) FROM listings WHERE published_at >= $1 AND published_at < $2",
                  Params().add(today).add(tomorrow))
             .int64(0, 0);
-    s.recent_listings =
-        read_listings(db.query("SELECT " PW_LISTING_COLUMNS " FROM listings ORDER BY created_at DESC, id DESC LIMIT 10"));
+    s.recent_listings = read_listings(
+        db.query("SELECT " PW_LISTING_COLUMNS " FROM listings ORDER BY created_at DESC, id DESC LIMIT 10"));
     {
       const Result r = db.query(
           "SELECT id, listing_id, title, marketplace, sold_price, sold_to, sold_at FROM listings "
