@@ -168,17 +168,25 @@ Params listing_params(const ListingWrite& w) {
   return params;
 }
 
-// Saves what a rule decided: the listing, its history entry, its price
-// history row, and for a publish the published times.
-void save(Connection& db, const ListingWrite& w) {
+// Saves what a rule decided: the listing and its history entry in one
+// statement (one round trip, which is most of a change's time), its price
+// history row, and for a publish the published times. Answers the listing
+// as stored.
+Listing save(Connection& db, const ListingWrite& w) {
   const Listing& l = w.listing;
-  db.query(
-      "UPDATE listings SET pwid = $2, internal_pallet_id = $3, marketplace = $4, title = $5, price = $6, "
-      "original_price = $7, condition = $8, status = $9, format = $10, views = $11, watchers = $12, "
-      "sold_price = $13, sold_to = $14, sold_at = $15, photo_urls = $16, external_url = $17, "
-      "updated_at = $18, published_at = coalesce($19::bigint, published_at), "
-      "first_published_at = coalesce(first_published_at, $19::bigint), description = $20 WHERE id = $1",
-      listing_params(w));
+  Params params = listing_params(w);
+  params.add(w.event.at).add(code(w.event.event)).add_bytes(w.event.detail);
+  const Result r = db.query(
+      "WITH saved AS (UPDATE listings SET pwid = $2, internal_pallet_id = $3, marketplace = $4, title = $5, "
+      "price = $6, original_price = $7, condition = $8, status = $9, format = $10, views = $11, watchers = $12, "
+      "sold_price = $13, sold_to = $14, sold_at = $15, photo_urls = $16, external_url = $17, updated_at = $18, "
+      "published_at = coalesce($19::bigint, published_at), "
+      "first_published_at = coalesce(first_published_at, $19::bigint), description = $20 WHERE id = $1 "
+      "RETURNING " PW_LISTING_COLUMNS "), "
+      "event AS (INSERT INTO listing_events (listing, at, event, detail) SELECT id, $21, $22, $23 FROM saved) "
+      "SELECT " PW_LISTING_COLUMNS " FROM saved",
+      params);
+  if (r.rows() == 0) throw not_found("Listing not found");
   if (w.price_change) {
     db.query(
         "INSERT INTO price_changes (listing, old_price, new_price, reason, changed_at) VALUES ($1, $2, $3, $4, $5)",
@@ -189,7 +197,7 @@ void save(Connection& db, const ListingWrite& w) {
             .add_bytes(w.price_change->reason)
             .add(w.event.at));
   }
-  record_event(db, l.id, w.event);
+  return read_listing(r, 0);
 }
 
 // The next number of the day; the day's row stays locked until the
@@ -203,14 +211,18 @@ std::string next_listing_reference(Connection& db, Millis now) {
   return listing_reference(now, r.int64(0, 0));
 }
 
-// A new draft; answers its id.
-std::int64_t insert_listing(Connection& db, const NewListing& n, Millis now) {
-  const std::string reference = next_listing_reference(db, now);
-  const auto photos = photo_urls_text(n.photo_urls);
+// A new draft with `created` as its first history entry, in one statement;
+// answers it as stored.
+Listing insert_listing(Connection& db, const NewListing& n, const ListingEvent& created) {
+  const std::string reference = next_listing_reference(db, created.at);
   const Result r = db.query(
-      "INSERT INTO listings (listing_id, pwid, internal_pallet_id, marketplace, title, price, original_price, "
-      "condition, status, format, views, watchers, photo_urls, external_url, created_at, updated_at, description) "
-      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 'DRAFT', $9, $10, $11, $12, $13, $14, $14, $15) RETURNING id",
+      "WITH inserted AS (INSERT INTO listings (listing_id, pwid, internal_pallet_id, marketplace, title, price, "
+      "original_price, condition, status, format, views, watchers, photo_urls, external_url, created_at, "
+      "updated_at, description) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, 'DRAFT', $9, $10, $11, $12, $13, $14, $14, $15) "
+      "RETURNING " PW_LISTING_COLUMNS "), "
+      "event AS (INSERT INTO listing_events (listing, at, event, detail) SELECT id, $14, $16, $17 FROM inserted) "
+      "SELECT " PW_LISTING_COLUMNS " FROM inserted",
       Params()
           .add(reference)
           .add(Bytes{n.pwid})
@@ -223,11 +235,13 @@ std::int64_t insert_listing(Connection& db, const NewListing& n, Millis now) {
           .add(code(n.format))
           .add(n.views)
           .add(n.watchers)
-          .add_bytes(photos)
+          .add_bytes(photo_urls_text(n.photo_urls))
           .add_bytes(n.external_url)
-          .add(now)
-          .add_bytes(n.description));
-  return r.int64(0, 0);
+          .add(created.at)
+          .add_bytes(n.description)
+          .add(code(created.event))
+          .add_bytes(created.detail));
+  return read_listing(r, 0);
 }
 
 #define PW_SETTINGS_COLUMNS                                                                             \
@@ -488,16 +502,13 @@ std::optional<Listing> PostgresStore::listing_by_reference(const std::string& li
 
 Listing PostgresStore::create_listing(const NewListing& n, Millis now) {
   return write([&](Connection& db) {
-    const std::int64_t id = insert_listing(db, n, now);
-    record_event(db, id, {now, ListingEventKind::Created, std::nullopt});
-    return existing_listing(db, id);
+    return insert_listing(db, n, {now, ListingEventKind::Created, std::nullopt});
   });
 }
 
 Listing PostgresStore::update_listing(std::int64_t id, const ListingChanges& changes, Millis now) {
   return write([&](Connection& db) {
-    save(db, edit_listing(locked_listing(db, id), changes, now));
-    return existing_listing(db, id);
+    return save(db, edit_listing(locked_listing(db, id), changes, now));
   });
 }
 
@@ -515,8 +526,7 @@ Listing PostgresStore::apply(std::int64_t id, ListingAction action, Millis now, 
     return mark_sold(id, *sale, now).listing;
   }
   return write([&](Connection& db) {
-    save(db, apply_action(locked_listing(db, id), action, now));
-    return existing_listing(db, id);
+    return save(db, apply_action(locked_listing(db, id), action, now));
   });
 }
 
@@ -533,21 +543,19 @@ SaleOutcome PostgresStore::mark_sold(std::int64_t id, const Sale& sale, Millis n
       listing = locked_listing(db, id);
     }
     const ListingWrite sold = sell_listing(listing, sale, now);
-    save(db, sold);
     SaleOutcome outcome;
+    outcome.listing = save(db, sold);
     for (const ListingWrite& ended : siblings_ended_by_sale(sold.listing, item, load_settings(db), now)) {
       save(db, ended);
       outcome.ended_listing_ids.push_back(ended.listing.id);
     }
-    outcome.listing = existing_listing(db, id);
     return outcome;
   });
 }
 
 Listing PostgresStore::change_price(std::int64_t id, const PriceChange& change, Millis now) {
   return write([&](Connection& db) {
-    save(db, reprice_listing(locked_listing(db, id), change, now));
-    return existing_listing(db, id);
+    return save(db, reprice_listing(locked_listing(db, id), change, now));
   });
 }
 
@@ -558,9 +566,7 @@ std::vector<Listing> PostgresStore::cross_list(std::int64_t id, const std::vecto
     const CrossListing plan = cross_list_listing(source, marketplaces, locked_item(db, source.pwid), now);
     std::vector<Listing> copies;
     for (const NewListing& copy : plan.copies) {
-      const std::int64_t copy_id = insert_listing(db, copy, now);
-      record_event(db, copy_id, plan.copy_event);
-      copies.push_back(existing_listing(db, copy_id));
+      copies.push_back(insert_listing(db, copy, plan.copy_event));
     }
     record_event(db, id, plan.source_event);
     return copies;
