@@ -142,8 +142,12 @@ TEST(StaticCompression, TheFrontEndsFilesInACodingTheRequestAdmits) {
     EXPECT_EQ(replies.front().status, 200);
     EXPECT_EQ(replies.front().header("Content-Encoding"), c.coding);
     EXPECT_NE(replies.front().header("Vary").find("Accept-Encoding"), std::string::npos);
-    if (c.coding == "") EXPECT_EQ(replies.front().body, page);
-    if (c.coding == "gzip") EXPECT_EQ(gunzip(replies.front().body), page);
+    if (c.coding == "") {
+      EXPECT_EQ(replies.front().body, page);
+    }
+    if (c.coding == "gzip") {
+      EXPECT_EQ(gunzip(replies.front().body), page);
+    }
   }
 }
 

@@ -72,7 +72,9 @@ TEST(ServiceToken, OnlyAPrivateFileWithOneTokenIsUsed) {
     const auto file = folder.write("token" + std::to_string(++n), c.content, c.mode);
     const ServiceTokenFile read = read_service_token(file);
     EXPECT_EQ(read.token.has_value(), c.used);
-    if (c.used) EXPECT_EQ(*read.token, kToken);
+    if (c.used) {
+      EXPECT_EQ(*read.token, kToken);
+    }
     if (c.problem.empty()) {
       EXPECT_EQ(read.problem, "");
     } else {
