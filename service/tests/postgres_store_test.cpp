@@ -182,6 +182,59 @@ TEST(PostgresStore, ConnectionsTheServerEndedAreReplacedUnnoticed) {
   EXPECT_EQ(service.get("/api/listings/" + id).json()["status"], "ENDED");
 }
 
+// One transaction that writes thousands of listings (an import) changes the
+// running totals and the day's reference counter once each, at its end: a
+// change per listing would leave every version of those few rows behind
+// until the transaction ended, dozens of pages that each later write and
+// every statistic walked through.
+TEST(PostgresStore, ATransactionOfManyWritesLeavesTheTotalsCompact) {
+  TestStore store;
+  Api api(*store, [] { return kDefaultNow; });
+  Json rows = Json::array();
+  for (int i = 0; i < 3000; ++i) {
+    rows.push_back({{"pwid", "IMP-" + std::to_string(i)},
+                    {"marketplace", i % 2 ? "EBAY" : "AMAZON"},
+                    {"title", "Imported"},
+                    {"price", 5 + i % 7},
+                    {"condition", "NEW"}});
+  }
+  ASSERT_EQ(api.handle({"POST", "/listings/import", {}, Json{{"listings", rows}}.dump()}).status, 201);
+
+  EXPECT_EQ(store.scalar("SELECT pg_relation_size('listing_totals') / 8192"), 1);
+  EXPECT_EQ(store.scalar("SELECT pg_relation_size('listing_reference_days') / 8192"), 1);
+  EXPECT_EQ(store.scalar("SELECT (SELECT count(*) FROM listing_totals_changes) + "
+                         "(SELECT count(*) FROM daily_sales_changes) + (SELECT count(*) FROM running_totals_folds)"),
+            0);
+  EXPECT_EQ(store.integrity_check(), "ok");
+  EXPECT_EQ(api.handle({"GET", "/stats", {}, ""}).body["totalListings"], 3000);
+  const std::string one = R"({"pwid":"NEXT","marketplace":"EBAY","title":"Next","price":5,"condition":"NEW"})";
+  EXPECT_EQ(api.handle({"POST", "/listings", {}, one}).body["listingId"], "LS-20260209-3001");
+}
+
+// Reference numbers taken inside a savepoint that rolled back are handed
+// out again: the day's numbers stay gapless.
+TEST(PostgresStore, ASavepointRolledBackGivesItsReferenceNumbersBack) {
+  TestStore store;
+  NewListing draft;
+  draft.pwid = "P1";
+  draft.title = "Lamp";
+  draft.price = 5;
+  std::vector<std::string> kept;
+  store->in_one_transaction([&] {
+    kept.push_back(store->create_listing(draft, kDefaultNow).listing_id);
+    EXPECT_THROW(store->in_savepoint([&] {
+      store->create_listing(draft, kDefaultNow);
+      store->create_listing(draft, kDefaultNow);
+      throw std::runtime_error("undone");
+    }),
+                 std::runtime_error);
+    kept.push_back(store->create_listing(draft, kDefaultNow).listing_id);
+  });
+  kept.push_back(store->create_listing(draft, kDefaultNow).listing_id);
+  EXPECT_EQ(kept, (std::vector<std::string>{"LS-20260209-0001", "LS-20260209-0002", "LS-20260209-0003"}));
+  EXPECT_EQ(store.integrity_check(), "ok");
+}
+
 // The same requests, chosen at random, to an SQLite store and a PostgreSQL
 // one: every answer is the same to the byte, statistics included.
 TEST(PostgresStore, AnswersAsTheSqliteStoreDoesToTheSameRequests) {
@@ -339,6 +392,25 @@ TEST(MultiInstance, ConcurrentCreatesGetUniqueIdsAndReferences) {
     threads.emplace_back([&, t] {
       Service& service = services[t % 2];
       start.arrive_and_wait();
+      if (t == 0) {
+        // Imports take their numbers in one transaction each, between the
+        // single creates of the others.
+        for (int i = 0; i < kEach; i += 8) {
+          Json rows = Json::array();
+          for (int j = i; j < i + 8; ++j) {
+            rows.push_back({{"pwid", "T0-" + std::to_string(j)},
+                            {"marketplace", "EBAY"},
+                            {"title", "Imported"},
+                            {"price", 10},
+                            {"condition", "NEW"}});
+          }
+          const Reply reply = service.post("/api/listings/import", Json{{"listings", rows}});
+          ASSERT_EQ(reply.status, 201) << reply.body;
+          const Json answer = reply.json();
+          for (const auto& l : answer["listings"]) created[0].push_back(l);
+        }
+        return;
+      }
       for (int i = 0; i < kEach; ++i) {
         const Json body = {{"pwid", "T" + std::to_string(t) + "-" + std::to_string(i)},
                            {"marketplace", "EBAY"},

@@ -200,15 +200,63 @@ Listing save(Connection& db, const ListingWrite& w) {
   return read_listing(r, 0);
 }
 
-// The next number of the day; the day's row stays locked until the
-// transaction ends, so no other instance can take the same number.
+// The numbers of one day that a transaction has taken so far.
+struct ReferenceDay {
+  std::string day;
+  std::int64_t last = 0;
+  bool unsaved = false;  // `last` is ahead of the day's row
+};
+
+// A transaction of several writes (in_one_transaction), open on this thread.
+struct OpenTransaction {
+  const PostgresStore* store;
+  Connection* connection;
+  // An import of thousands of listings on one day would otherwise rewrite
+  // the day's counter row once per listing, and every version of a row that
+  // a transaction writes stays until it ends (the totals had the same
+  // trouble: see the fourth migration).
+  std::vector<ReferenceDay> reference_days;
+};
+thread_local std::vector<OpenTransaction> open_transactions;
+
+OpenTransaction* open_transaction_on(const Connection& db) {
+  for (auto& open : open_transactions) {
+    if (open.connection == &db) return &open;
+  }
+  return nullptr;
+}
+
+// The next number of the day. The day's row stays locked from the first
+// number a transaction takes until it ends, so no other instance can take
+// the same number; inside a transaction of several writes the later numbers
+// are counted here and the row is written once, before the commit.
 std::string next_listing_reference(Connection& db, Millis now) {
+  const std::string day = compact_day(now);
+  OpenTransaction* open = open_transaction_on(db);
+  if (open) {
+    for (auto& taken : open->reference_days) {
+      if (taken.day == day) {
+        taken.unsaved = true;
+        return listing_reference(now, ++taken.last);
+      }
+    }
+  }
   const Result r = db.query(
       "INSERT INTO listing_reference_days AS d (day, last_sequence) VALUES ($1, 1) "
       "ON CONFLICT (day) DO UPDATE SET last_sequence = d.last_sequence + 1 RETURNING last_sequence",
-      Params().add(compact_day(now)));
+      Params().add(day));
   if (r.rows() == 0) throw std::runtime_error("no listing reference sequence returned");
-  return listing_reference(now, r.int64(0, 0));
+  const std::int64_t number = r.int64(0, 0);
+  if (open) open->reference_days.push_back({day, number, false});
+  return listing_reference(now, number);
+}
+
+void save_reference_days(Connection& db, const OpenTransaction& open) {
+  for (const auto& taken : open.reference_days) {
+    if (!taken.unsaved) continue;
+    db.query("UPDATE listing_reference_days SET last_sequence = $2 WHERE day = $1",
+             Params().add(taken.day).add(taken.last));
+  }
 }
 
 // A new draft with `created` as its first history entry, in one statement;
@@ -323,12 +371,6 @@ void store_template(Connection& db, const ListingTemplate& t) {
           .add(t.updated_at));
 }
 
-struct OpenTransaction {
-  const PostgresStore* store;
-  Connection* connection;
-};
-thread_local std::vector<OpenTransaction> open_transactions;
-
 }  // namespace
 
 PostgresStore::PostgresStore(const std::string& uri, int connections) : pool_(uri, connections) {
@@ -418,7 +460,7 @@ void PostgresStore::in_one_transaction(const std::function<void()>& work) {
       if (!lease->broken() || attempt >= 2) throw;
       continue;
     }
-    open_transactions.push_back({this, &*lease});
+    open_transactions.push_back({this, &*lease, {}});
     struct Leave {
       const PostgresStore* store;
       ~Leave() {
@@ -431,6 +473,7 @@ void PostgresStore::in_one_transaction(const std::function<void()>& work) {
       }
     } leave{this};
     work();
+    save_reference_days(*lease, *open_transaction_on(*lease));
     tx->commit();
     return;
   }
@@ -442,8 +485,15 @@ void PostgresStore::in_savepoint(const std::function<void()>& work) {
     in_one_transaction(work);
     return;
   }
+  // Numbers taken inside a savepoint that rolls back are taken back too.
+  const std::vector<ReferenceDay> reference_days = open_transaction_on(*db)->reference_days;
   pg::Savepoint savepoint(*db);
-  work();
+  try {
+    work();
+  } catch (...) {
+    open_transaction_on(*db)->reference_days = reference_days;
+    throw;
+  }
   savepoint.release();
 }
 

@@ -1,0 +1,5 @@
+-- Nothing changes in this store. The PostgreSQL store's fourth migration
+-- applies its running totals once per transaction, which it needs because
+-- each row version a transaction writes outlives the write there; here a
+-- change rewrites the row in place. The step is kept so that a schema
+-- version means the same state of the data in both stores.
