@@ -96,15 +96,10 @@ pg_uri="postgresql:///parcelwise?host=$pg_dir&user=pw"
 
 start_service sqlite "$work/listings.db"
 start_service pg "$pg_uri"
-# The seed writes every listing in one transaction, and each write changes
-# one of a few rows of running totals; no vacuum can remove the old versions
-# of those rows before the end, so the small totals tables come out of the
-# seed as hundreds of mostly empty pages (listing_totals: 752 pages for 245
-# rows after 20,000 listings) that every statistic reads through. VACUUM FULL
-# compacts them to the few pages that a store grown write by write under
-# autovacuum holds, and ANALYZE gives the planner the figures autovacuum
-# would; done now, neither runs in the middle of a measurement.
-"$pg_bin/psql" -q -X -h "$pg_dir" -U pw -d parcelwise -c 'VACUUM (FULL, ANALYZE)' -c 'CHECKPOINT'
+# VACUUM sets the visibility map that index-only scans read and ANALYZE gives
+# the planner its figures, as autovacuum would on a store in use; done now,
+# neither runs in the middle of a measurement.
+"$pg_bin/psql" -q -X -h "$pg_dir" -U pw -d parcelwise -c 'VACUUM (ANALYZE)' -c 'CHECKPOINT'
 pg_size=$("$pg_bin/psql" -X -A -t -h "$pg_dir" -U pw -d parcelwise -c 'SELECT pg_size_pretty(pg_database_size(current_database()))')
 
 # shellcheck disable=SC2046

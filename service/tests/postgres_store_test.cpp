@@ -448,6 +448,33 @@ TEST(MultiInstance, ConcurrentCreatesGetUniqueIdsAndReferences) {
   EXPECT_EQ(services.second.get("/api/stats").json()["totalListings"], kAll);
 }
 
+// An instance answers its last overview again only while nothing changed:
+// a change through the other instance, even one the running totals do not
+// see (a new title), and the next day each give fresh figures.
+TEST(MultiInstance, TheOverviewFollowsChangesThroughTheOtherInstance) {
+  TestStore store;
+  PostgresStore other(store.db(), 1);
+  Millis now = kDefaultNow;
+  Api reader(*store, [&] { return now; });
+  Api writer(other, [&] { return now; });
+  const auto overview = [&] { return reader.handle({"GET", "/stats", {}, ""}).body; };
+  const ApiResponse created = writer.handle(
+      {"POST", "/listings", {}, R"({"pwid":"P1","marketplace":"EBAY","title":"Lamp","price":5,"condition":"NEW"})"});
+  ASSERT_EQ(created.status, 201);
+  const std::string path = "/listings/" + created.body["id"].get<std::string>();
+  EXPECT_EQ(overview()["recentListings"][0]["title"], "Lamp");
+  EXPECT_EQ(overview()["listingsCreatedToday"], 1);
+
+  ASSERT_EQ(writer.handle({"PATCH", path, {}, R"({"title":"Brass lamp"})"}).status, 200);
+  EXPECT_EQ(overview()["recentListings"][0]["title"], "Brass lamp");
+  ASSERT_EQ(writer.handle({"POST", path + "/publish", {}, ""}).status, 200);
+  EXPECT_EQ(overview()["totalActive"], 1);
+  now += kMillisPerDay;
+  EXPECT_EQ(overview()["listingsCreatedToday"], 0);
+  ASSERT_EQ(writer.handle({"DELETE", path, {}, ""}).status, 200);
+  EXPECT_EQ(overview()["totalListings"], 0);
+}
+
 // Two buyers of one item, each through another instance, with inventory
 // sync on: one sale, one 409, every round.
 TEST(MultiInstance, RacingSalesOfOneItemThroughTwoInstances) {

@@ -730,6 +730,8 @@ ListingTemplate PostgresStore::toggle_template(std::int64_t id, Millis now) {
   "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, " \
   "NULL, NULL, NULL, NULL"
 
+namespace {
+
 // The overview in one statement, so one round trip and one snapshot: the
 // round trips, not the server's work, were most of its time. Each row says
 // which part it belongs to (column 21) and its place there (column 22):
@@ -737,93 +739,127 @@ ListingTemplate PostgresStore::toggle_template(std::int64_t id, Millis now) {
 //   1  the listing counts by status, by marketplace, by condition and overall
 //   2  the newest listings, in the listing columns (0-20)
 //   3  the latest sales, in the listing columns they need
-OverviewStats PostgresStore::overview(Millis now) {
-  return read([&](Connection& db) {
-    OverviewStats s;
-    const Millis today = day_start(now);
-    const Millis tomorrow = today + kMillisPerDay;
-    const Result r = db.query(
-        "WITH recent AS (SELECT " PW_LISTING_COLUMNS " FROM listings ORDER BY created_at DESC, id DESC LIMIT 10), "
-        "     sales AS (SELECT id, listing_id, title, marketplace, sold_price, sold_to, sold_at FROM listings "
-        "               WHERE sold_at IS NOT NULL ORDER BY sold_at DESC, id DESC LIMIT 10) "
-        "SELECT " PW_LISTING_COLUMNS ", 2 AS part, row_number() OVER (ORDER BY created_at DESC, id DESC) AS ord, "
-        "       NULL::text, NULL::text, NULL::text, NULL::numeric, NULL::numeric, NULL::numeric, NULL::numeric, "
-        "       NULL::numeric, NULL::bigint, NULL::bigint "
-        "FROM recent "
-        "UNION ALL "
-        "SELECT id, listing_id, NULL, NULL, marketplace, title, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-        "       sold_price, sold_to, NULL, NULL, NULL, NULL, sold_at, NULL, "
-        "       3, row_number() OVER (ORDER BY sold_at DESC, id DESC), "
-        "       NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
-        "FROM sales "
-        "UNION ALL "
-        "SELECT " PW_NO_LISTING ", 1, 0, status, marketplace, condition, coalesce(sum(listings), 0), "
-        "       coalesce(sum(price_micros), 0), NULL, NULL, NULL, NULL, NULL "
-        "FROM listing_totals WHERE listings <> 0 "
-        "GROUP BY GROUPING SETS ((status), (marketplace), (condition), ()) "
-        "UNION ALL "
-        "SELECT " PW_NO_LISTING ", 0, 0, NULL, NULL, NULL, coalesce(sum(sales), 0), "
-        "       coalesce(sum(revenue_micros), 0), coalesce(sum(selling_millis), 0), "
-        "       coalesce(sum(sales) FILTER (WHERE day = $1), 0), "
-        "       coalesce(sum(revenue_micros) FILTER (WHERE day = $1), 0), "
-        "       (SELECT count(*) FROM listings WHERE created_at >= $2 AND created_at < $3), "
-        "       (SELECT count(*) FROM listings WHERE published_at >= $2 AND published_at < $3) "
-        "FROM daily_sales "
-        "ORDER BY part, ord",
-        Params().add(today / kMillisPerDay).add(today).add(tomorrow));
+// Row 0 also carries the version of the listings it was read at (column 33).
+struct VersionedOverview {
+  std::int64_t version = 0;
+  OverviewStats stats;
+};
 
-    double price_micros = 0;
-    for (int i = 0; i < r.rows(); ++i) {
-      switch (r.int64(i, 21)) {
-        case 0: {
-          const double sales = r.real(i, 26);
-          s.total_revenue = dollars_from_micros(r.real(i, 27));
-          s.average_days_to_sell = average_days_to_sell(r.real(i, 28), sales);
-          s.sold_today = static_cast<std::int64_t>(r.real(i, 29));
-          s.revenue_today = dollars_from_micros(r.real(i, 30));
-          s.listings_created_today = r.int64(i, 31);
-          s.listings_published_today = r.int64(i, 32);
-          break;
-        }
-        case 1: {
-          const std::int64_t n = r.int64(i, 26);
-          if (!r.is_null(i, 23)) {
-            s.by_status[static_cast<std::size_t>(stored_code<ListingStatus>(r, i, 23))] += n;
-          } else if (!r.is_null(i, 24)) {
-            s.by_marketplace[static_cast<std::size_t>(stored_code<Marketplace>(r, i, 24))] += n;
-          } else if (!r.is_null(i, 25)) {
-            s.by_condition[static_cast<std::size_t>(stored_code<ItemCondition>(r, i, 25))] += n;
-          } else {
-            // The exact sum of whole millionths, as the embedded store
-            // sums them, read as a double once.
-            s.total_listings = n;
-            price_micros = r.real(i, 27);
-          }
-          break;
-        }
-        case 2:
-          s.recent_listings.push_back(read_listing(r, i));
-          break;
-        case 3: {
-          SaleSummary sale;
-          sale.id = r.int64(i, 0);
-          sale.listing_id = r.text(i, 1);
-          sale.title = r.bytes(i, 5);
-          sale.marketplace = stored_code<Marketplace>(r, i, 4);
-          sale.sold_price = r.real(i, 13);
-          sale.sold_to = r.optional_bytes(i, 14);
-          sale.sold_at = r.int64(i, 19);
-          s.recent_sales.push_back(std::move(sale));
-          break;
-        }
-        default:
-          throw std::logic_error("the overview statement answered a row of no known part");
+VersionedOverview read_overview(Connection& db, Millis today) {
+  VersionedOverview read;
+  OverviewStats& s = read.stats;
+  const Millis tomorrow = today + kMillisPerDay;
+  const Result r = db.query(
+      "WITH recent AS (SELECT " PW_LISTING_COLUMNS " FROM listings ORDER BY created_at DESC, id DESC LIMIT 10), "
+      "     sales AS (SELECT id, listing_id, title, marketplace, sold_price, sold_to, sold_at FROM listings "
+      "               WHERE sold_at IS NOT NULL ORDER BY sold_at DESC, id DESC LIMIT 10) "
+      "SELECT " PW_LISTING_COLUMNS ", 2 AS part, row_number() OVER (ORDER BY created_at DESC, id DESC) AS ord, "
+      "       NULL::text, NULL::text, NULL::text, NULL::numeric, NULL::numeric, NULL::numeric, NULL::numeric, "
+      "       NULL::numeric, NULL::bigint, NULL::bigint, NULL::bigint "
+      "FROM recent "
+      "UNION ALL "
+      "SELECT id, listing_id, NULL, NULL, marketplace, title, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+      "       sold_price, sold_to, NULL, NULL, NULL, NULL, sold_at, NULL, "
+      "       3, row_number() OVER (ORDER BY sold_at DESC, id DESC), "
+      "       NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL "
+      "FROM sales "
+      "UNION ALL "
+      "SELECT " PW_NO_LISTING ", 1, 0, status, marketplace, condition, coalesce(sum(listings), 0), "
+      "       coalesce(sum(price_micros), 0), NULL, NULL, NULL, NULL, NULL, NULL "
+      "FROM listing_totals WHERE listings <> 0 "
+      "GROUP BY GROUPING SETS ((status), (marketplace), (condition), ()) "
+      "UNION ALL "
+      "SELECT " PW_NO_LISTING ", 0, 0, NULL, NULL, NULL, coalesce(sum(sales), 0), "
+      "       coalesce(sum(revenue_micros), 0), coalesce(sum(selling_millis), 0), "
+      "       coalesce(sum(sales) FILTER (WHERE day = $1), 0), "
+      "       coalesce(sum(revenue_micros) FILTER (WHERE day = $1), 0), "
+      "       (SELECT count(*) FROM listings WHERE created_at >= $2 AND created_at < $3), "
+      "       (SELECT count(*) FROM listings WHERE published_at >= $2 AND published_at < $3), "
+      "       (SELECT version FROM listings_version) "
+      "FROM daily_sales "
+      "ORDER BY part, ord",
+      Params().add(today / kMillisPerDay).add(today).add(tomorrow));
+
+  double price_micros = 0;
+  for (int i = 0; i < r.rows(); ++i) {
+    switch (r.int64(i, 21)) {
+      case 0: {
+        const double sales = r.real(i, 26);
+        s.total_revenue = dollars_from_micros(r.real(i, 27));
+        s.average_days_to_sell = average_days_to_sell(r.real(i, 28), sales);
+        s.sold_today = static_cast<std::int64_t>(r.real(i, 29));
+        s.revenue_today = dollars_from_micros(r.real(i, 30));
+        s.listings_created_today = r.int64(i, 31);
+        s.listings_published_today = r.int64(i, 32);
+        read.version = r.int64(i, 33);
+        break;
       }
+      case 1: {
+        const std::int64_t n = r.int64(i, 26);
+        if (!r.is_null(i, 23)) {
+          s.by_status[static_cast<std::size_t>(stored_code<ListingStatus>(r, i, 23))] += n;
+        } else if (!r.is_null(i, 24)) {
+          s.by_marketplace[static_cast<std::size_t>(stored_code<Marketplace>(r, i, 24))] += n;
+        } else if (!r.is_null(i, 25)) {
+          s.by_condition[static_cast<std::size_t>(stored_code<ItemCondition>(r, i, 25))] += n;
+        } else {
+          // The exact sum of whole millionths, as the embedded store
+          // sums them, read as a double once.
+          s.total_listings = n;
+          price_micros = r.real(i, 27);
+        }
+        break;
+      }
+      case 2:
+        s.recent_listings.push_back(read_listing(r, i));
+        break;
+      case 3: {
+        SaleSummary sale;
+        sale.id = r.int64(i, 0);
+        sale.listing_id = r.text(i, 1);
+        sale.title = r.bytes(i, 5);
+        sale.marketplace = stored_code<Marketplace>(r, i, 4);
+        sale.sold_price = r.real(i, 13);
+        sale.sold_to = r.optional_bytes(i, 14);
+        sale.sold_at = r.int64(i, 19);
+        s.recent_sales.push_back(std::move(sale));
+        break;
+      }
+      default:
+        throw std::logic_error("the overview statement answered a row of no known part");
     }
-    s.total_active = s.by_status[static_cast<std::size_t>(ListingStatus::Active)];
-    s.total_sold = s.by_status[static_cast<std::size_t>(ListingStatus::Sold)];
-    s.average_price = average_price(price_micros, static_cast<double>(s.total_listings));
-    return s;
+  }
+  s.total_active = s.by_status[static_cast<std::size_t>(ListingStatus::Active)];
+  s.total_sold = s.by_status[static_cast<std::size_t>(ListingStatus::Sold)];
+  s.average_price = average_price(price_micros, static_cast<double>(s.total_listings));
+  return read;
+}
+
+}  // namespace
+
+// A dashboard asks for the overview far more often than the listings
+// change, and the statement costs the server about half a millisecond: the
+// last one read is answered again while the listings' version and the day
+// stay the same, which costs one small query. Inside a transaction of
+// several writes the store reads afresh and keeps nothing: its own changes
+// are not counted in the version until it commits.
+OverviewStats PostgresStore::overview(Millis now) {
+  const Millis today = day_start(now);
+  return read([&](Connection& db) {
+    if (current()) return read_overview(db, today).stats;
+    const std::int64_t version = db.query("SELECT version FROM listings_version").int64(0, 0);
+    std::shared_ptr<const CachedOverview> cached;
+    {
+      std::lock_guard lock(overview_mutex_);
+      cached = overview_;
+    }
+    if (cached && cached->version == version && cached->today == today) return cached->stats;
+    VersionedOverview fresh = read_overview(db, today);
+    auto kept = std::make_shared<const CachedOverview>(CachedOverview{fresh.version, today, fresh.stats});
+    std::lock_guard lock(overview_mutex_);
+    // Of two readers, the one that read the older version keeps nothing.
+    if (!overview_ || overview_->version <= kept->version) overview_ = std::move(kept);
+    return std::move(fresh.stats);
   });
 }
 

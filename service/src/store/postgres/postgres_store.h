@@ -12,6 +12,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "store/postgres/pg.h"
@@ -73,6 +75,16 @@ class PostgresStore final : public Store {
   auto write(Work&& work);
 
   pg::Pool pool_;
+
+  // The last overview read, with the version of the listings and the day it
+  // was read at (see overview()).
+  struct CachedOverview {
+    std::int64_t version;
+    Millis today;
+    OverviewStats stats;
+  };
+  std::mutex overview_mutex_;
+  std::shared_ptr<const CachedOverview> overview_;
 };
 
 }  // namespace pw

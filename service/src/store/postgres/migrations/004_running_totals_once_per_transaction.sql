@@ -8,7 +8,8 @@
 -- Now a listing's trigger only appends its changes (new rows, never an
 -- update), and a deferred trigger adds them up and applies the sums once,
 -- when the transaction commits. The totals stay exact and in the same
--- transaction as the listings; no SQL outside the triggers changes.
+-- transaction as the listings. The same step counts a version of the
+-- listings, by which the service knows when its last statistics still hold.
 
 CREATE TABLE listing_totals_changes (
   status       text    NOT NULL,
@@ -32,6 +33,15 @@ CREATE TABLE running_totals_folds (
   transaction_id xid8 PRIMARY KEY
 );
 
+-- Counts the transactions that changed listings, one step at each one's
+-- commit: an instance that read the statistics at one version may answer
+-- them again for as long as the version stays.
+CREATE TABLE listings_version (
+  one     integer PRIMARY KEY CHECK (one = 1),
+  version bigint  NOT NULL
+);
+INSERT INTO listings_version VALUES (1, 0);
+
 -- An update is the removal of the old row and the addition of the new one.
 CREATE OR REPLACE FUNCTION pw_listing_totals() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
@@ -51,11 +61,21 @@ BEGIN
                 NEW.sold_at - coalesce(NEW.first_published_at, NEW.created_at));
     END IF;
   END IF;
-  -- Finds the row already there after the first change: no new version.
+  RETURN NULL;
+END;
+$$;
+
+-- Every statement that writes listings, whichever columns, queues the fold.
+-- After the first of a transaction this finds its row there: no new version.
+CREATE FUNCTION pw_queue_fold() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
   INSERT INTO running_totals_folds VALUES (pg_current_xact_id()) ON CONFLICT DO NOTHING;
   RETURN NULL;
 END;
 $$;
+
+CREATE TRIGGER listings_changed AFTER INSERT OR UPDATE OR DELETE ON listings
+  FOR EACH STATEMENT EXECUTE FUNCTION pw_queue_fold();
 
 -- Only this transaction's changes are visible to it here (those of others
 -- are uncommitted, and every committed one was folded before its commit).
@@ -82,6 +102,7 @@ BEGIN
   DO UPDATE SET sales = d.sales + excluded.sales, revenue_micros = d.revenue_micros + excluded.revenue_micros,
                 selling_millis = d.selling_millis + excluded.selling_millis;
 
+  UPDATE listings_version SET version = version + 1;
   DELETE FROM running_totals_folds WHERE transaction_id = NEW.transaction_id;
   RETURN NULL;
 END;
