@@ -3,7 +3,8 @@
 // each called in a loop on one thread against an already seeded store (a
 // file or a postgresql:// URI). Beside the CPU time per answer that
 // measure.sh reads from /proc under wrk, this splits a request's cost into
-// the store, the JSON text and the HTTP around them.
+// the store, the JSON text and the HTTP around them. Last, it edits one
+// listing over and over, which the answers of a later run will show.
 //
 //   request-cost STORE [ROUNDS]
 //
@@ -94,6 +95,28 @@ int main(int argc, char** argv) {
       // As the HTTP layer does: the answer's text is part of the work.
       print(p.label, per_call(rounds, [&] { sink += api.handle(request).serialised().size(); }));
     }
+
+    // The overview when the listings changed since it was last read (the
+    // PostgreSQL store answers an unchanged one again): each call follows an
+    // edit of one listing's views, and the edit alone is taken off.
+    const pw::Listing edited = store->listings(first_50).front();
+    std::int64_t views = edited.views;
+    const auto edit = [&] {
+      pw::ListingChanges change;
+      change.views = ++views;
+      store->update_listing(edited.id, change, pw::system_clock()());
+    };
+    pw::ApiRequest overview;
+    overview.method = "GET";
+    overview.path = "/stats";
+    const Cost edit_alone = per_call(rounds, edit);
+    const Cost edit_and_overview = per_call(rounds, [&] {
+      edit();
+      sink += api.handle(overview).serialised().size();
+    });
+    print("store: an edit (views)", edit_alone);
+    print("api: /stats after an edit, less the edit",
+          {edit_and_overview.wall_us - edit_alone.wall_us, edit_and_overview.cpu_us - edit_alone.cpu_us});
     return sink == 0 ? 1 : 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "request-cost: %s\n", e.what());
