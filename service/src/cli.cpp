@@ -1,23 +1,18 @@
 #include "cli.h"
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
 
+#include "common/secret_file.h"
 #include "http/api.h"
 #include "seed/demo_seed.h"
 #include "store/open_store.h"
@@ -132,46 +127,28 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string read_token_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("cannot read the token file " + path + ": " + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  // The file opened, not the name: it cannot be swapped between the check
-  // and the read.
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    throw std::runtime_error("the token file " + path + " is not a regular file");
+  const SecretFile file = read_secret_file(path, /*root_may_own=*/true);
+  const std::string what = "the token file " + path;
+  switch (file.problem) {
+    case SecretFileProblem::None:
+      return *file.text;
+    case SecretFileProblem::Missing:
+    case SecretFileProblem::CannotRead:
+      throw std::runtime_error("cannot read " + what + ": " + file.detail);
+    case SecretFileProblem::NotRegular:
+      throw std::runtime_error(what + " is not a regular file");
+    case SecretFileProblem::OtherOwner:
+      throw std::runtime_error(what + " belongs to another user");
+    case SecretFileProblem::OpenToOthers:
+      throw std::runtime_error(what + " has permissions " + file.detail +
+                               ": others may read it; make it private with chmod 600 " + path);
+    case SecretFileProblem::BadText:
+      // The reason only: the text may be close to the real token.
+      throw std::runtime_error(what +
+                               " must hold one line of 16 to 4096 visible characters, without spaces "
+                               "(make one with: openssl rand -hex 32)");
   }
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-    throw std::runtime_error("the token file " + path + " belongs to another user");
-  }
-  if ((st.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    throw std::runtime_error("the token file " + path + " has permissions " + mode +
-                             ": others may read it; make it private with chmod 600 " + path);
-  }
-  std::string text(4097, '\0');
-  std::size_t size = 0;
-  while (size < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + size, text.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::runtime_error("cannot read the token file " + path + ": " + std::strerror(errno));
-    if (n == 0) break;
-    size += static_cast<std::size_t>(n);
-  }
-  text.resize(size);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  const bool visible = std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 127; });
-  if (!visible || text.size() < 16 || text.size() > 4096) {
-    // The reason only: the text may be close to the real token.
-    throw std::runtime_error("the token file " + path +
-                             " must hold one line of 16 to 4096 visible characters, without spaces "
-                             "(make one with: openssl rand -hex 32)");
-  }
-  return text;
+  throw std::logic_error("unknown secret file problem");
 }
 
 std::string default_database_path() {

@@ -19,13 +19,7 @@ int schema_version(pg::Connection& db) {
 }  // namespace
 
 void migrate(pg::Connection& db, const std::vector<Migration>& migrations) {
-  int expected = 1;
-  for (const auto& m : migrations) {
-    if (m.number != expected++) {
-      throw std::logic_error(std::string("migrations must be numbered 1, 2, 3, ...: ") + m.name);
-    }
-  }
-  const int newest = static_cast<int>(migrations.size());
+  const int newest = newest_migration(migrations);
   db.execute(kMigrationLock);
   struct Unlock {
     pg::Connection& db;
@@ -40,11 +34,7 @@ void migrate(pg::Connection& db, const std::vector<Migration>& migrations) {
   db.execute(
       "CREATE TABLE IF NOT EXISTS pw_schema (one integer PRIMARY KEY CHECK (one = 1), version integer NOT NULL);"
       "INSERT INTO pw_schema VALUES (1, 0) ON CONFLICT DO NOTHING");
-  if (schema_version(db) > newest) {
-    throw std::runtime_error("the store was written by a newer version of parcelwise-service (schema " +
-                             std::to_string(schema_version(db)) + ", this program knows " + std::to_string(newest) +
-                             ")");
-  }
+  if (const int found = schema_version(db); found > newest) throw newer_schema(found, newest);
   for (const auto& m : migrations) {
     if (schema_version(db) >= m.number) continue;
     pg::Transaction tx(db);

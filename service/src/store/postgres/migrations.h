@@ -6,15 +6,12 @@
 
 #include <vector>
 
+#include "store/migration.h"
 #include "store/postgres/pg.h"
 
 namespace pw::postgres {
 
-struct Migration {
-  int number;
-  const char* name;
-  const char* sql;
-};
+using pw::Migration;
 
 // The migrations compiled into the program, in order (generated at build time).
 const std::vector<Migration>& migration_files();

@@ -498,7 +498,7 @@ void PostgresStore::in_savepoint(const std::function<void()>& work) {
 }
 
 std::string PostgresStore::integrity_check() {
-  return read_snapshot([&](Connection& db) -> std::string {
+  return read([&](Connection& db) -> std::string {
     const Result r = db.query(
         "WITH totals AS (SELECT status, marketplace, condition, listings, price_micros FROM listing_totals "
         "                WHERE listings <> 0 OR price_micros <> 0), "

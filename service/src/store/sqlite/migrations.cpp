@@ -15,22 +15,12 @@ int schema_version(sqlite::Connection& db) {
 }  // namespace
 
 void migrate(sqlite::Connection& db, const std::vector<Migration>& migrations) {
-  int expected = 1;
-  for (const auto& m : migrations) {
-    if (m.number != expected++) {
-      throw std::logic_error(std::string("migrations must be numbered 1, 2, 3, ...: ") + m.name);
-    }
-  }
-  const int newest = static_cast<int>(migrations.size());
+  const int newest = newest_migration(migrations);
   {
     // Read the version under the write lock, so that two processes opening
     // a new store at once do not both apply the first migration.
     sqlite::Transaction check(db);
-    if (schema_version(db) > newest) {
-      throw std::runtime_error("the store was written by a newer version of parcelwise-service (schema " +
-                               std::to_string(schema_version(db)) + ", this program knows " + std::to_string(newest) +
-                               ")");
-    }
+    if (const int found = schema_version(db); found > newest) throw newer_schema(found, newest);
     check.commit();
   }
   for (const auto& m : migrations) {

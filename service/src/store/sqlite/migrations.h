@@ -5,15 +5,10 @@
 
 #include <vector>
 
+#include "store/migration.h"
 #include "store/sqlite/sqlite.h"
 
 namespace pw {
-
-struct Migration {
-  int number;
-  const char* name;
-  const char* sql;
-};
 
 // The migrations compiled into the program, in order (generated at build time).
 const std::vector<Migration>& migration_files();
