@@ -10,13 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 # A desktop session of its own: a display, and a session bus that carries
-# the accessibility bus the window is read through.
+# the accessibility bus the window is read through. The display never resets
+# (-noreset): a reset when its first client leaves refuses connections for a
+# moment, and the program starting in that moment cannot open the display.
 if [[ -z "${PW_PACKAGE_CHECK_SESSION:-}" ]]; then
   export PW_PACKAGE_CHECK_SESSION=1
-  if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
-  fi
-  exec dbus-run-session -- "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" dbus-run-session -- "$0" "$@"
 fi
 
 say() { echo "package check: $*"; }

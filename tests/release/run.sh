@@ -23,7 +23,9 @@ if [[ -z "${PW_RELEASE_CHECK_SESSION:-}" ]]; then
     sed -E '/^\[ *[0-9]+%\]|^(Consolidate compiler|Built target|Scanning dependencies|-- )/d'
   export PW_RELEASE_CHECK_SESSION=1
   # Always a display of its own: the check starts a window manager on it.
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
+  # -noreset: a display that resets when a client leaves refuses the next
+  # one's connection for a moment.
+  exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" dbus-run-session -- "$0" "$@"
 fi
 # The system's Python, which carries the accessibility bindings.
 exec /usr/bin/python3 "tests/release/$check.test.py"
