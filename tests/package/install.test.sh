@@ -34,6 +34,10 @@ process_gone() {
   state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
   [[ -z "$state" || "$state" == Z ]]
 }
+# For a failure's message: whether the display still takes connections.
+display_state() {
+  if xdpyinfo >/dev/null 2>&1; then echo "display $DISPLAY answers"; else echo "display $DISPLAY does not answer"; fi
+}
 # Polls a command every 0.1 s for at most $1 seconds.
 within() {
   local limit=$1
@@ -146,7 +150,7 @@ started=$SECONDS
 G_MESSAGES_DEBUG=parcelwise "$exec_line" >"$scratch/shell.out" 2>&1 &
 shell_pid=$!
 read_window wait "Dashboard" "Total Listings" "$title" --timeout 60 >"$scratch/window.txt" ||
-  fail "the Dashboard did not show the store's listing: $(cat "$scratch/window.txt") $(cat "$scratch/shell.out")"
+  fail "the Dashboard did not show the store's listing: $(cat "$scratch/window.txt") $(cat "$scratch/shell.out") ($(display_state))"
 say "Dashboard with live data after $((SECONDS - started)) s"
 if grep -q "showing sample data" "$scratch/window.txt"; then fail "the Dashboard shows sample data"; fi
 [[ $(read_window value "Total Listings") == 1 ]] || fail "Total Listings is $(read_window value "Total Listings"), not 1"
