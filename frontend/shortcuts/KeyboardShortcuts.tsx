@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
 import { Modal } from "../ui/Modal";
 import {
@@ -7,6 +7,7 @@ import {
   commandForKey,
   isCommand,
   listenForCommands,
+  openNewListingDialog,
   requestNewListingLater,
   runCommand,
   type Command,
@@ -36,7 +37,9 @@ function focusSearch(): boolean {
 
 /** The sheet that lists every shortcut. */
 export function ShortcutSheet({ isOpen, onClose }: { isOpen: boolean; onClose: () => void }) {
-  useEffect(() => {
+  // Listening from the commit on: the sheet opens at default priority, and
+  // Escape pressed as soon as it shows must already close it.
+  useLayoutEffect(() => {
     if (!isOpen) return;
     const close = (event: KeyboardEvent) => {
       if (event.key === "Escape" || event.key === "?") {
@@ -81,9 +84,12 @@ export function KeyboardShortcuts() {
   const navigate = useNavigate();
   const { pathname } = useLocation();
   const [sheetOpen, setSheetOpen] = useState(false);
-  // Read when a command arrives, which may be before the effects of the last navigation have run.
-  const currentPath = useRef(pathname);
-  currentPath.current = pathname;
+  // What the window shows when a command arrives: set as each screen is
+  // committed, never by a render that may yet be thrown away.
+  const shown = useRef({ pathname, navigate });
+  useLayoutEffect(() => {
+    shown.current = { pathname, navigate };
+  }, [pathname, navigate]);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -109,19 +115,22 @@ export function KeyboardShortcuts() {
     };
   }, []);
 
-  useEffect(
+  useLayoutEffect(
     () =>
       listenForCommands((command: Command) => {
+        const { pathname, navigate } = shown.current;
         const screen = SCREEN_COMMANDS.find((entry) => entry.command === command);
         if (screen) navigate(screen.path);
         else if (command === "show-shortcuts") setSheetOpen(true);
         else if (command === "focus-search") focusSearch();
-        else if (command === "new-listing" && currentPath.current !== "/listings") {
+        else if (command === "new-listing" && !openNewListingDialog()) {
+          // The Listings screen takes the request as it arrives (or, already
+          // on its way, once its chunk is here).
           requestNewListingLater();
-          navigate("/listings");
+          if (pathname !== "/listings") navigate("/listings");
         }
       }),
-    [navigate],
+    [],
   );
 
   return <ShortcutSheet isOpen={sheetOpen} onClose={() => setSheetOpen(false)} />;

@@ -130,8 +130,30 @@ export function isCommand(value: unknown): value is Command {
   return typeof value === "string" && (COMMANDS as readonly string[]).includes(value);
 }
 
-// Ctrl+N on another screen opens the Listings screen first; the dialog opens once it is there.
+// Ctrl+N opens the new-listing dialog of the Listings screen while that
+// screen is shown; elsewhere it opens the Listings screen first, and the
+// dialog once the screen is there.
+let newListingDialog: (() => void) | null = null;
 let pendingNewListing = false;
+
+/**
+ * The Listings screen offers its new-listing dialog from its commit until it
+ * leaves (layout effects), so a command never reaches a screen that is gone
+ * or misses one that is shown. Answers the way to withdraw the offer.
+ */
+export function offerNewListingDialog(open: () => void): () => void {
+  newListingDialog = open;
+  return () => {
+    if (newListingDialog === open) newListingDialog = null;
+  };
+}
+
+/** Opens the shown Listings screen's new-listing dialog; false when that screen is not shown. */
+export function openNewListingDialog(): boolean {
+  if (!newListingDialog) return false;
+  newListingDialog();
+  return true;
+}
 
 export function requestNewListingLater(): void {
   pendingNewListing = true;

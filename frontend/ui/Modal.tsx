@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type KeyboardEvent, type ReactNode } from "react";
+import { useId, useLayoutEffect, useRef, type KeyboardEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { AnimatePresence, motion } from "motion/react";
 import { X } from "lucide-react";
@@ -27,12 +27,15 @@ function focusablesIn(root: HTMLElement): HTMLElement[] {
  * Keyboard use of an open dialog: the keyboard moves into it (to the first
  * control of its body unless a field took focus itself), Tab cycles inside it
  * since the page behind is out of reach, and on closing the keyboard goes
- * back to the control that opened it.
+ * back to the control that opened it. The keyboard moves as the dialog is
+ * committed, not after the next paint: a dialog opened by a command renders at
+ * default priority, and a key pressed before its passive effects ran would
+ * still go to the page behind it.
  */
 function useDialogFocus(isOpen: boolean) {
   const panelRef = useRef<HTMLDivElement>(null);
   const bodyRef = useRef<HTMLDivElement>(null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!isOpen) return;
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const panel = panelRef.current;

@@ -1,6 +1,6 @@
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import type { Listing } from "../../api/records";
-import { listenForCommands, takeNewListingRequest } from "../../shortcuts/shortcuts";
+import { listenForCommands, offerNewListingDialog, takeNewListingRequest } from "../../shortcuts/shortcuts";
 import type { ListingSelection } from "./useListingSelection";
 import type { ListingActions } from "./useListingsScreen";
 
@@ -15,14 +15,14 @@ export function useListingsKeyboard(
   const latest = useRef({ visible, selection, actions, openCreateDialog, tableShown });
   latest.current = { visible, selection, actions, openCreateDialog, tableShown };
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (takeNewListingRequest()) latest.current.openCreateDialog();
+    return offerNewListingDialog(() => latest.current.openCreateDialog());
+  }, []);
+
+  useEffect(() => {
     return listenForCommands((command) => {
-      const { visible, selection, actions, openCreateDialog, tableShown } = latest.current;
-      if (command === "new-listing") {
-        openCreateDialog();
-        return;
-      }
+      const { visible, selection, actions, tableShown } = latest.current;
       if (!tableShown) return;
       const focused = visible.find((listing) => listing.id === selection.focusedId);
       if (command === "focus-next" || command === "focus-previous") {
