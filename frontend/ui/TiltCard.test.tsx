@@ -98,6 +98,39 @@ describe("TiltCard", () => {
     expect(body.className).not.toContain("[&>*]");
   });
 
+  it("holds still while a mouse button is held: its running transitions pause and the pointer stops tilting it", () => {
+    const { card } = setup();
+    // jsdom runs no transitions: the card's two stand in, with an animation that is not one.
+    class FakeTransition {
+      pause = vi.fn();
+      play = vi.fn();
+    }
+    vi.stubGlobal("CSSTransition", FakeTransition);
+    const transitions = [new FakeTransition(), new FakeTransition()];
+    const beam = { pause: vi.fn(), play: vi.fn() };
+    card.getAnimations = vi.fn(() => [...transitions, beam] as unknown as Animation[]);
+
+    fireEvent.mouseEnter(card);
+    fireEvent.mouseMove(card, { clientX: 500, clientY: 100 });
+    fireEvent.mouseDown(card);
+    for (const transition of transitions) expect(transition.pause).toHaveBeenCalledOnce();
+    fireEvent.mouseMove(card, { clientX: 250, clientY: 0 });
+    expect(card.style.transform).toBe("rotateY(10deg) rotateX(0deg)");
+
+    fireEvent.mouseUp(card);
+    for (const transition of transitions) expect(transition.play).toHaveBeenCalledOnce();
+    fireEvent.mouseMove(card, { clientX: 250, clientY: 0 });
+    expect(card.style.transform).toBe("rotateY(0deg) rotateX(4deg)");
+
+    // Pressed and dragged out: leaving lets it move on and go flat.
+    fireEvent.mouseDown(card);
+    fireEvent.mouseLeave(card);
+    for (const transition of transitions) expect(transition.play).toHaveBeenCalledTimes(2);
+    expect(card.style.transform).toBe("rotateY(0deg) rotateX(0deg)");
+    expect(beam.pause).not.toHaveBeenCalled();
+    vi.unstubAllGlobals();
+  });
+
   it("carries its transforms as 200 ms linear transitions", () => {
     const { card, layer } = setup();
     for (const element of [card, layer]) expect(element).toHaveClass("duration-200", "ease-linear");

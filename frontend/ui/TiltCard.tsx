@@ -62,17 +62,36 @@ export function TiltCard({ children, containerClassName, className }: TiltCardPr
   const cardRef = useRef<HTMLDivElement>(null);
   const hover = useState(false);
   const [, setHovered] = hover;
+  // The card's running transitions, paused while a mouse button is held.
+  const held = useRef<Animation[] | null>(null);
 
   // The tilt is written straight to the card's style: a pointer move must not
   // re-render the card's content.
   const handleMove = (event: MouseEvent<HTMLDivElement>) => {
     const card = cardRef.current;
-    if (!card) return;
+    if (!card || held.current) return;
     const { rotateX, rotateY } = tiltAngles(card.getBoundingClientRect(), event.clientX, event.clientY);
     card.style.transform = `rotateY(${rotateY}deg) rotateX(${rotateX}deg)`;
   };
 
+  // A press ends on the control it began on: the tilt and the layers take
+  // 200 ms to follow the pointer, and a button near the card's edge could
+  // slide from under a pointer pressed at once, the release then landing on
+  // the card and the click on nothing. So while a button is held the card
+  // holds still where it is, and moves on when it is released.
+  const holdStill = () => {
+    const card = cardRef.current;
+    if (!card || held.current || typeof card.getAnimations !== "function" || typeof CSSTransition === "undefined") return;
+    held.current = card.getAnimations({ subtree: true }).filter((animation) => animation instanceof CSSTransition);
+    for (const transition of held.current) transition.pause();
+  };
+  const moveOn = () => {
+    for (const transition of held.current ?? []) transition.play();
+    held.current = null;
+  };
+
   const handleLeave = () => {
+    moveOn();
     setHovered(false);
     if (cardRef.current) cardRef.current.style.transform = FLAT;
   };
@@ -93,6 +112,8 @@ export function TiltCard({ children, containerClassName, className }: TiltCardPr
           )}
           onMouseEnter={() => setHovered(true)}
           onMouseMove={handleMove}
+          onMouseDown={holdStill}
+          onMouseUp={moveOn}
           onMouseLeave={handleLeave}
         >
           {children}
