@@ -1,9 +1,11 @@
-import { memo, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
+import { memo, useId, useRef, useState, type FormEvent } from "react";
 import { listingsApi } from "../../api/client";
 import { CONDITION_LABELS, ITEM_CONDITIONS, MARKETPLACE_LABELS, MARKETPLACES, type Listing } from "../../api/records";
 import { Button } from "../../ui/Button";
 import { CodeOptions } from "../../ui/CodeOptions";
 import { cn } from "../../ui/cn";
+import { failureText } from "../../ui/failureText";
+import { DialogAlert, FIELD, FIELD_INVALID, FieldError, useOpening } from "../../ui/formParts";
 import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
@@ -19,36 +21,7 @@ import {
   type ListingFormValues,
 } from "./listingForm";
 
-export const FIELD =
-  "w-full rounded-lg border border-border bg-bg-tertiary px-3 py-2 text-text-primary focus:border-pw-yellow focus:outline-none";
-export const FIELD_INVALID = "border-error";
 const LABEL = "mb-2 block";
-
-/** The text of a failure that the user can act on: the service's reason, or a plain word for the rest. */
-export function failureText(error: unknown): string {
-  if (error instanceof Error && error.name === "ApiError" && error.message) return error.message;
-  return "The listing service could not be reached. Nothing was saved; try again.";
-}
-
-/** A check's message, under its field. */
-export function FieldError({ id, children }: { id: string; children?: ReactNode }) {
-  if (!children) return null;
-  return (
-    <p id={id} className="mt-1 text-xs text-error">
-      {children}
-    </p>
-  );
-}
-
-/** The service's refusal, inside the dialog, above its buttons. */
-export function DialogAlert({ children }: { children?: ReactNode }) {
-  if (!children) return null;
-  return (
-    <p role="alert" className="rounded-lg border border-error/30 bg-error/10 px-3 py-2 text-sm text-error">
-      {children}
-    </p>
-  );
-}
 
 type Mode = { kind: "create" } | { kind: "edit"; listing: Listing };
 
@@ -248,17 +221,6 @@ function ListingForm({
       </div>
     </form>
   );
-}
-
-/** A new form for each opening: the Modal keeps its content while it fades out. */
-export function useOpening(isOpen: boolean): number {
-  const [opening, setOpening] = useState(0);
-  const [wasOpen, setWasOpen] = useState(isOpen);
-  if (isOpen !== wasOpen) {
-    setWasOpen(isOpen);
-    if (isOpen) setOpening(opening + 1);
-  }
-  return opening;
 }
 
 export type CreateListingDialogProps = {

@@ -4,11 +4,12 @@ import { ApiError, listingsApi } from "../../api/client";
 import { MARKETPLACES, marketplaceColor, marketplaceLabel, type Listing, type Marketplace } from "../../api/records";
 import { Button } from "../../ui/Button";
 import { cn } from "../../ui/cn";
+import { failureText } from "../../ui/failureText";
 import { formatPrice } from "../../ui/format";
+import { DialogAlert, FieldError, useOpening } from "../../ui/formParts";
 import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
-import { DialogAlert, FieldError, failureText, useOpening } from "./CreateListingDialog";
 import { crossListChoices, type CrossListChoice } from "./listingLifecycle";
 import { priceError } from "./listingForm";
 

@@ -2,7 +2,7 @@ import { useCallback, useRef, useState } from "react";
 import { settingsApi } from "../../api/client";
 import type { AppSettings, AutomationSettings, NotificationSettings } from "../../api/records";
 import { useServiceLoad } from "../../api/useServiceLoad";
-import { failureText } from "../listings/CreateListingDialog";
+import { failureText } from "../../ui/failureText";
 import { AUTOMATION_ROWS, defaultSettings, NOTIFICATION_ROWS } from "./settingsDefaults";
 import { useSaveSequence } from "./useSaveSequence";
 

@@ -11,10 +11,10 @@ import {
 import { Button } from "../../ui/Button";
 import { cn } from "../../ui/cn";
 import { CodeOptions } from "../../ui/CodeOptions";
+import { DialogAlert, FIELD, FIELD_INVALID, FieldError, useOpening } from "../../ui/formParts";
 import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
-import { DialogAlert, FieldError, FIELD, FIELD_INVALID, useOpening } from "../listings/CreateListingDialog";
 import {
   checkTemplateForm,
   EMPTY_TEMPLATE_FORM,

@@ -1,11 +1,11 @@
 import { useId, useMemo, useState, type FormEvent } from "react";
 import { marketplaceColor, marketplaceLabel, type ListingTemplate } from "../../api/records";
 import { Button } from "../../ui/Button";
+import { useOpening } from "../../ui/formParts";
 import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
 import { cn } from "../../ui/cn";
-import { useOpening } from "../listings/CreateListingDialog";
 import { TITLE_MAX } from "../listings/listingForm";
 import { fillDescription, fillTitle, templateVariables } from "./templateVariables";
 

@@ -2,7 +2,7 @@ import { useCallback, useReducer, useRef } from "react";
 import { templatesApi } from "../../api/client";
 import type { ListingTemplate, ListingTemplateChanges } from "../../api/records";
 import { useServiceLoad } from "../../api/useServiceLoad";
-import { failureText } from "../listings/CreateListingDialog";
+import { failureText } from "../../ui/failureText";
 import { freshSampleTemplates } from "./sampleTemplates";
 import { changedTemplateMembers, copyBody, newTemplateBody, type TemplateFormValues } from "./templateForm";
 import { initialTemplatesState, templatesReducer } from "./templatesState";
