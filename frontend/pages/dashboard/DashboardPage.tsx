@@ -15,7 +15,7 @@ import { cn } from "../../ui/cn";
 import { formatCount, formatDecimal, formatPrice, formatTotal } from "../../ui/format";
 import { NoticeStack, useNotices } from "../../ui/Notice";
 import { SampleDataNotice } from "../../ui/SampleDataNotice";
-import { CreateListingDialog } from "../listings/CreateListingDialog";
+import { CreateListingDialog } from "../../listing/CreateListingDialog";
 import { SpotlightCard } from "../../ui/SpotlightCard";
 import { BentoCell, BentoGrid } from "./BentoGrid";
 import { MarketplaceSummaryRow } from "./MarketplaceSummaryRow";

@@ -27,15 +27,15 @@ import { cn } from "../../ui/cn";
 import { formatCount, formatPrice } from "../../ui/format";
 import { NoticeStack, useNotices } from "../../ui/Notice";
 import { SpotlightCard } from "../../ui/SpotlightCard";
-import { EditListingDialog } from "../listings/CreateListingDialog";
-import { ChangePriceDialog, CrossListDialog } from "../listings/ListingActionDialogs";
-import { MarketplaceBadge, StatusBadge } from "../listings/ListingBadges";
-import { allowedActions, crossListNoticeText } from "../listings/listingLifecycle";
-import { isServiceId, listingDetailsPath } from "../listings/listingPaths";
-import { showsOriginalPrice, viewCount } from "../listings/listingView";
-import { useListingOperations, type ListingStore } from "../listings/useListingOperations";
-import { findScrollParent } from "../listings/useWindowedList";
-import { webAddress } from "../listings/externalUrl";
+import { EditListingDialog } from "../../listing/CreateListingDialog";
+import { ChangePriceDialog, CrossListDialog } from "../../listing/ListingActionDialogs";
+import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
+import { allowedActions, crossListNoticeText } from "../../listing/listingLifecycle";
+import { isServiceId, listingDetailsPath } from "../../listing/listingPaths";
+import { showsOriginalPrice, viewCount } from "../../listing/listingView";
+import { useListingOperations, type ListingStore } from "../../listing/useListingOperations";
+import { findScrollParent } from "../../ui/scrollParent";
+import { webAddress } from "../../listing/externalUrl";
 import { eventLabel, formatDateTime, photosOf } from "./listingDetails";
 
 type Load =

@@ -9,7 +9,7 @@ import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
 import { DEFAULT_TWEEN } from "../../ui/motionRules";
 import { PROGRESS_STEP, readPriceChange, runBulkAction, type BulkPriceChange, type BulkRefusal, type BulkStep } from "./bulkActions";
-import { allowedActions } from "./listingLifecycle";
+import { allowedActions } from "../../listing/listingLifecycle";
 
 export type BulkActionBarProps = {
   /** The ticked listings, in the order they are shown. */

@@ -2,7 +2,7 @@ import { memo, type ComponentType } from "react";
 import { CircleCheckBig, CircleX, DollarSign, Package, SquarePen, type LucideProps } from "lucide-react";
 import { formatCount } from "../../ui/format";
 import { SpotlightCard } from "../../ui/SpotlightCard";
-import type { ListingCounts } from "./listingView";
+import type { ListingCounts } from "./listingSearch";
 
 const TILES: { label: string; count: keyof ListingCounts; icon: ComponentType<LucideProps>; color: string }[] = [
   { label: "Total", count: "total", icon: Package, color: "text-text-secondary" },

@@ -18,8 +18,8 @@ import {
 import { marketplaceLabel, type Listing } from "../../api/records";
 import { cn } from "../../ui/cn";
 import { useAnchoredPopup } from "./anchoredPopup";
-import { webAddress } from "./externalUrl";
-import { allowedActions, type LifecycleAction } from "./listingLifecycle";
+import { webAddress } from "../../listing/externalUrl";
+import { allowedActions, type LifecycleAction } from "../../listing/listingLifecycle";
 
 export type ListingActionMenuProps = {
   listing: Listing;

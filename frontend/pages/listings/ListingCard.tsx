@@ -7,10 +7,10 @@ import { THEME_COLORS } from "../../ui/themeColors";
 import { formatCount, formatPrice } from "../../ui/format";
 import { TiltCard, TiltCardBody, TiltCardLayer, useMouseEnter } from "../../ui/TiltCard";
 import { ListingActionMenu } from "./ListingActionMenu";
-import type { LifecycleAction } from "./listingLifecycle";
-import { MarketplaceBadge, StatusBadge } from "./ListingBadges";
+import type { LifecycleAction } from "../../listing/listingLifecycle";
+import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
 import { ListingPicture } from "./ListingPicture";
-import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "./listingView";
+import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "../../listing/listingView";
 
 export type ListingItemProps = {
   listing: Listing;

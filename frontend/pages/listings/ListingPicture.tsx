@@ -1,6 +1,6 @@
 import { Package } from "lucide-react";
 import type { Listing } from "../../api/records";
-import { listingTitle } from "./listingView";
+import { listingTitle } from "../../listing/listingView";
 
 // Class names and placeholders are made once: a search refills cards and rows
 // in place, and React skips an element it has seen before.

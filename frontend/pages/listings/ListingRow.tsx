@@ -5,9 +5,9 @@ import { cn } from "../../ui/cn";
 import { formatCount, formatPrice } from "../../ui/format";
 import type { ListingItemProps } from "./ListingCard";
 import { ListingActionMenu } from "./ListingActionMenu";
-import { MarketplaceBadge, StatusBadge } from "./ListingBadges";
+import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
 import { ListingPicture } from "./ListingPicture";
-import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "./listingView";
+import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "../../listing/listingView";
 import { useRowMotion } from "./rowMotion";
 
 export type ListingRowProps = ListingItemProps & {

@@ -1,6 +1,6 @@
 import { useMemo } from "react";
 import type { Listing } from "../../api/records";
-import type { LifecycleAction } from "./listingLifecycle";
+import type { LifecycleAction } from "../../listing/listingLifecycle";
 import type { ListingActions } from "./useListingsScreen";
 
 /** The no-argument actions and the life-cycle entry of one card or row, stable while the listing and the screen's actions are. */

@@ -5,8 +5,8 @@ import type { Listing, ListingStatus, Marketplace } from "../../api/records";
 import { useServiceLoad } from "../../api/useServiceLoad";
 import { formatPrice } from "../../ui/format";
 import { useNotices } from "../../ui/Notice";
-import { crossListNoticeText, type LifecycleAction } from "./listingLifecycle";
-import { countListings, createListingSearch } from "./listingView";
+import { crossListNoticeText, type LifecycleAction } from "../../listing/listingLifecycle";
+import { countListings, createListingSearch } from "./listingSearch";
 import {
   initialStateFrom,
   listingsScreenReducer,
@@ -15,9 +15,9 @@ import {
   type ViewMode,
 } from "./listingsScreenState";
 import { freshSampleListings } from "./sampleListings";
-import { findScrollParent } from "./useWindowedList";
-import { useListingOperations, type ListingStore } from "./useListingOperations";
-import { listingDetailsPath } from "./listingPaths";
+import { findScrollParent } from "../../ui/scrollParent";
+import { useListingOperations, type ListingStore } from "../../listing/useListingOperations";
+import { listingDetailsPath } from "../../listing/listingPaths";
 
 /** What a card or row can do with its listing; the functions are stable for the screen's lifetime. */
 export type ListingActions = {

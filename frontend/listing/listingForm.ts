@@ -8,7 +8,7 @@ import {
   type ListingFormat,
   type Marketplace,
   type NewListing,
-} from "../../api/records";
+} from "../api/records";
 
 /** What the listing dialog's controls hold: text as typed, codes as chosen. */
 export type ListingFormValues = {

@@ -1,14 +1,14 @@
 import { memo, useId, useRef, useState, type FormEvent } from "react";
-import { listingsApi } from "../../api/client";
-import { CONDITION_LABELS, ITEM_CONDITIONS, MARKETPLACE_LABELS, MARKETPLACES, type Listing } from "../../api/records";
-import { Button } from "../../ui/Button";
-import { CodeOptions } from "../../ui/CodeOptions";
-import { cn } from "../../ui/cn";
-import { failureText } from "../../ui/failureText";
-import { DialogAlert, FIELD, FIELD_INVALID, FieldError, useOpening } from "../../ui/formParts";
-import { Input } from "../../ui/Input";
-import { Label } from "../../ui/Label";
-import { Modal } from "../../ui/Modal";
+import { listingsApi } from "../api/client";
+import { CONDITION_LABELS, ITEM_CONDITIONS, MARKETPLACE_LABELS, MARKETPLACES, type Listing } from "../api/records";
+import { Button } from "../ui/Button";
+import { CodeOptions } from "../ui/CodeOptions";
+import { cn } from "../ui/cn";
+import { failureText } from "../ui/failureText";
+import { DialogAlert, FIELD, FIELD_INVALID, FieldError, useOpening } from "../ui/formParts";
+import { Input } from "../ui/Input";
+import { Label } from "../ui/Label";
+import { Modal } from "../ui/Modal";
 import {
   changedMembers,
   emptyListingForm,

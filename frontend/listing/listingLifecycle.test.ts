@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MARKETPLACES, type Listing } from "../../api/records";
+import { MARKETPLACES, type Listing } from "../api/records";
 import { allowedActions, crossListChoices, crossListNoticeText, syncNoticeText } from "./listingLifecycle";
 
 describe("the transitions each status allows", () => {

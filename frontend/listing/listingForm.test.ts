@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Listing } from "../../api/records";
+import type { Listing } from "../api/records";
 import {
   changedMembers,
   emptyListingForm,

@@ -1,6 +1,6 @@
 import { render } from "@testing-library/react";
 import { expect, it } from "vitest";
-import type { ListingStatus, Marketplace } from "../../api/records";
+import type { ListingStatus, Marketplace } from "../api/records";
 import { MarketplaceBadge, StatusBadge } from "./ListingBadges";
 
 it.each([

@@ -1,4 +1,5 @@
 import type { Listing } from "../../api/records";
+import { listingPwid, listingTitle } from "../../listing/listingView";
 
 export type ListingCounts = {
   total: number;
@@ -28,20 +29,6 @@ export function countListings(listings: readonly Listing[]): ListingCounts {
     }
   }
   return counts;
-}
-
-// The service must send title and pwid, but one malformed record should not
-// take the whole screen down: a missing or non-text value reads as empty.
-function text(value: unknown): string {
-  return typeof value === "string" ? value : "";
-}
-
-export function listingTitle(listing: Listing): string {
-  return text(listing.title);
-}
-
-export function listingPwid(listing: Listing): string {
-  return text(listing.pwid);
 }
 
 /** How many recent search results one list keeps, so that Backspace finds its answer ready. */
@@ -94,14 +81,4 @@ export function createListingSearch(listings: readonly Listing[]): ListingSearch
     return result.listings;
   };
   return Object.assign(search, { prepare });
-}
-
-/** An earlier price is worth striking through only when it says something: present, not 0, not the current price. */
-export function showsOriginalPrice(listing: Listing): listing is Listing & { originalPrice: number } {
-  const original = listing.originalPrice;
-  return typeof original === "number" && original !== 0 && original !== listing.price;
-}
-
-export function viewCount(listing: Listing): number {
-  return typeof listing.views === "number" ? listing.views : 0;
 }

@@ -1,8 +1,8 @@
 import { useMemo, useRef } from "react";
-import { ApiError, listingsApi } from "../../api/client";
-import type { Listing, SoldListing } from "../../api/records";
-import { failureText } from "../../ui/failureText";
-import type { NoticeTone } from "../../ui/Notice";
+import { ApiError, listingsApi } from "../api/client";
+import type { Listing, SoldListing } from "../api/records";
+import { failureText } from "../ui/failureText";
+import type { NoticeTone } from "../ui/Notice";
 import { syncNoticeText } from "./listingLifecycle";
 import { readSoldPriceAnswer, soldPriceDefault } from "./soldPrice";
 

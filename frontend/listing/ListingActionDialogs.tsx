@@ -1,15 +1,15 @@
 import { memo, useEffect, useId, useRef, useState, type FormEvent } from "react";
 import { RefreshCw } from "lucide-react";
-import { ApiError, listingsApi } from "../../api/client";
-import { MARKETPLACES, marketplaceColor, marketplaceLabel, type Listing, type Marketplace } from "../../api/records";
-import { Button } from "../../ui/Button";
-import { cn } from "../../ui/cn";
-import { failureText } from "../../ui/failureText";
-import { formatPrice } from "../../ui/format";
-import { DialogAlert, FieldError, useOpening } from "../../ui/formParts";
-import { Input } from "../../ui/Input";
-import { Label } from "../../ui/Label";
-import { Modal } from "../../ui/Modal";
+import { ApiError, listingsApi } from "../api/client";
+import { MARKETPLACES, marketplaceColor, marketplaceLabel, type Listing, type Marketplace } from "../api/records";
+import { Button } from "../ui/Button";
+import { cn } from "../ui/cn";
+import { failureText } from "../ui/failureText";
+import { formatPrice } from "../ui/format";
+import { DialogAlert, FieldError, useOpening } from "../ui/formParts";
+import { Input } from "../ui/Input";
+import { Label } from "../ui/Label";
+import { Modal } from "../ui/Modal";
 import { crossListChoices, type CrossListChoice } from "./listingLifecycle";
 import { priceError } from "./listingForm";
 

@@ -1,4 +1,4 @@
-import { marketplaceLabel, statusLabel, type Listing, type ListingStatus, type Marketplace } from "../../api/records";
+import { marketplaceLabel, statusLabel, type Listing, type ListingStatus, type Marketplace } from "../api/records";
 
 /** The life-cycle entries beside the menu's own (View, Edit, Mark as Sold, Delete). */
 export type LifecycleAction = "publish" | "end" | "relist" | "changePrice" | "crossList";

@@ -1,6 +1,6 @@
 import { memo } from "react";
-import { marketplaceColor, marketplaceLabel, paleTint, statusColor, statusLabel } from "../../api/records";
-import type { ListingStatus, Marketplace } from "../../api/records";
+import { marketplaceColor, marketplaceLabel, paleTint, statusColor, statusLabel } from "../api/records";
+import type { ListingStatus, Marketplace } from "../api/records";
 
 const PILL = "rounded-full px-2 py-1 text-xs font-medium";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Listing } from "../../api/records";
-import { countListings, createListingSearch, showsOriginalPrice, viewCount } from "./listingView";
+import { countListings, createListingSearch } from "./listingSearch";
 import { freshSampleListings } from "./sampleListings";
 
 const samples = freshSampleListings(new Date("2026-02-09T14:03:11.512Z"));
@@ -65,23 +65,6 @@ describe("the count tiles", () => {
     ];
     expect(countListings(listings)).toEqual({ total: 3, active: 0, drafts: 0, sold: 0, ended: 1 });
   });
-});
-
-describe("the struck-through earlier price", () => {
-  it.each([
-    [{ price: 299.99, originalPrice: 349.99 }, true],
-    [{ price: 299.99, originalPrice: 299.99 }, false],
-    [{ price: 299.99, originalPrice: 0 }, false],
-    [{ price: 299.99, originalPrice: undefined }, false],
-    [{ price: 10, originalPrice: 5 }, true],
-  ])("%j shows it: %s", (prices, shown) => {
-    expect(showsOriginalPrice(listing(prices))).toBe(shown);
-  });
-});
-
-it("shows 0 views when the record has none", () => {
-  expect(viewCount(listing({ views: undefined }))).toBe(0);
-  expect(viewCount(listing({ views: 145 }))).toBe(145);
 });
 
 describe("searching while typing", () => {
