@@ -99,6 +99,22 @@ describe("loading from the service", () => {
     expect(result.current).toMatchObject({ loading: false, showingSamples: true });
   });
 
+  it("hands a screen without samples the failure to show in their place", async () => {
+    const failure = new Error("down");
+    const onData = vi.fn();
+    renderHook(() =>
+      useServiceLoad({
+        request: () => Promise.reject(failure),
+        failureLog: "Failed to load the thing:",
+        failed: (error) => ({ reason: error }),
+        onData,
+      }),
+    );
+    await flush();
+    expect(errors).toHaveBeenCalledWith("Failed to load the thing:", failure);
+    expect(onData.mock.calls).toEqual([[{ reason: failure }, true]]);
+  });
+
   it("takes the notice away once a later load succeeds", async () => {
     let online = false;
     const { result } = mountLoad(async () => {

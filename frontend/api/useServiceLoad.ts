@@ -7,19 +7,29 @@ export type ServiceLoadOptions<T> = {
   inputs?: readonly unknown[];
   /** The developer log's text for a failed load, such as "Failed to load stats:". */
   failureLog: string;
-  /** Fresh built-in sample data, shown with the notice when the load fails. */
-  fallback: () => T;
   /**
    * Receives the newest answer, or the samples after a failure, while the
    * screen is shown; the screen keeps the data in its own state.
    */
   onData: (data: T, fromSamples: boolean) => void;
-};
+} & (
+  | {
+      /** Fresh built-in sample data, shown with the notice when the load fails. */
+      fallback: () => T;
+    }
+  | {
+      /**
+       * For a screen without samples: what it shows in their place, made from
+       * the failure (the service's reason, say). It is handed over as samples are.
+       */
+      failed: (error: unknown) => T;
+    }
+);
 
 export type ServiceLoad = {
   /** Set at first and while the newest load runs. */
   loading: boolean;
-  /** The screen holds the samples: the newest load failed. */
+  /** The screen holds the samples (or what stands in for them): the newest load failed. */
   showingSamples: boolean;
   /** Starts a new load; an older one still running is then ignored. */
   reload: () => void;
@@ -82,7 +92,8 @@ export function useServiceLoad<T>(options: ServiceLoadOptions<T>): ServiceLoad {
           if (!shown.current) return;
           console.error(failureLog, error);
           if (!newest) return;
-          latest.current.onData(latest.current.fallback(), true);
+          const options = latest.current;
+          options.onData("failed" in options ? options.failed(error) : options.fallback(), true);
           setOutcome({ loading: false, showingSamples: true });
         },
       );
