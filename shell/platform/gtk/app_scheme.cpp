@@ -8,38 +8,37 @@
 #include "core/asset_serving.h"
 #include "core/navigation_policy.h"
 #include "developer_log.h"
-#include "gobject_ptr.h"
+#include "glib_ptr.h"
 
 namespace parcelwise::platform {
 namespace {
 
 void refuse(WebKitURISchemeRequest* request, const char* message) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
+  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
   webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
 }
 
 void answer(WebKitURISchemeRequest* request, ServedAsset&& served) {
   const gsize size = served.body.size();
   auto* body = new std::vector<std::uint8_t>(std::move(served.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       body->data(), body->size(),
       [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
 
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(served.status), "OK");
   webkit_uri_scheme_response_set_content_type(response.get(), served.content_type.c_str());
   // The type set above does not reach the page's own fetch(); the header does.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  g_autoptr(SoupMessageHeaders) headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", served.content_type.c_str());
   if (served.content_security_policy) {
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 served.content_security_policy->c_str());
   }
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  // The response takes the headers over, so this block lets them go.
+  webkit_uri_scheme_response_set_http_headers(response.get(), g_steal_pointer(&headers));
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

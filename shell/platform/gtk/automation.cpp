@@ -23,11 +23,10 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* state = static_cast<AutomationState*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, state->identity.product_name.c_str());
   webkit_application_info_set_version(info, 1, 0, 0);
   webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), state);
 }
 
@@ -49,9 +48,8 @@ void on_page_ready(WebKitUserContentManager*, WebKitJavascriptResult* result, gp
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   std::string line = "page ready";
   if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
+    g_autofree gchar* text = jsc_value_to_string(value);
     line = std::string("figures painted from the ") + text;
-    g_free(text);
   } else if (waits_for_paint()) {
     std::fputs("page ready\n", stdout);
     std::fflush(stdout);
@@ -90,18 +88,17 @@ void add_ready_probe(WebKitUserContentManager* content) {
   if (launch_options().ready_probe == LaunchOptions::ReadyProbe::none) return;
   webkit_user_content_manager_register_script_message_handler(content, "pwReady");
   g_signal_connect(content, "script-message-received::pwReady", G_CALLBACK(on_page_ready), nullptr);
-  WebKitUserScript* script = webkit_user_script_new(
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
       "document.addEventListener('DOMContentLoaded', () => "
       "window.webkit.messageHandlers.pwReady.postMessage(0), { once: true });",
       WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
       nullptr);
   webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
   if (!waits_for_paint()) return;
-  WebKitUserScript* painted = webkit_user_script_new(painted_probe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  g_autoptr(WebKitUserScript) painted = webkit_user_script_new(painted_probe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                               nullptr);
   webkit_user_content_manager_add_script(content, painted);
-  webkit_user_script_unref(painted);
 }
 
 std::optional<std::string> answer_file_dialog(std::string_view question) {

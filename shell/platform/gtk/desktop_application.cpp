@@ -9,7 +9,7 @@
 #include <string>
 
 #include "automation.h"
-#include "gobject_ptr.h"
+#include "glib_ptr.h"
 #include "local_service.h"
 #include "main_window.h"
 #include "menu_bar.h"
@@ -83,11 +83,10 @@ void show_about(void* context) {
   std::vector<const char*> authors;
   for (const auto& author : description.identity.authors) authors.push_back(author.c_str());
   authors.push_back(nullptr);
-  GBytes* bytes = g_bytes_new_static(description.icon.rgba.data(), description.icon.rgba.size());
+  g_autoptr(GBytes) bytes = g_bytes_new_static(description.icon.rgba.data(), description.icon.rgba.size());
   GObjectPtr<GdkPixbuf> logo(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
                                                        description.icon.width, description.icon.height,
                                                        description.icon.width * 4));
-  g_bytes_unref(bytes);
   gtk_show_about_dialog(state.main_window ? state.main_window->window() : nullptr,
                         "program-name", description.identity.product_name.c_str(),
                         "version", description.identity.version.c_str(),

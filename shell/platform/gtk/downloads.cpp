@@ -8,7 +8,7 @@
 #include "core/download_policy.h"
 #include "developer_log.h"
 #include "file_dialogs.h"
-#include "gobject_ptr.h"
+#include "glib_ptr.h"
 
 namespace parcelwise::platform {
 namespace {

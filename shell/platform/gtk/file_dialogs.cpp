@@ -5,29 +5,40 @@
 #include <vector>
 
 #include "automation.h"
-#include "gobject_ptr.h"
+#include "glib_ptr.h"
 
 namespace parcelwise::platform {
 namespace {
 
 using Done = std::function<void(std::optional<std::string>)>;
+using Answered = std::function<void(GtkFileChooser*, bool accepted)>;
 
-// A GtkFileChooserNative lives until its answer: the handler holds the only
-// reference and drops it there.
-void show(GtkFileChooserNative* dialog, std::function<void(GtkFileChooser*, bool accepted)> answered) {
-  auto* handler = new std::function<void(GtkFileChooser*, bool)>(std::move(answered));
-  g_signal_connect_data(
-      dialog, "response",
-      G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
-        (*static_cast<std::function<void(GtkFileChooser*, bool)>*>(data))(GTK_FILE_CHOOSER(native),
-                                                                         response == GTK_RESPONSE_ACCEPT);
-        g_object_unref(native);
-      }),
-      handler, [](gpointer data, GClosure*) { delete static_cast<std::function<void(GtkFileChooser*, bool)>*>(data); },
-      GConnectFlags{});
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+// A GtkFileChooserNative lives until its answer: nothing but the one waiting
+// for the answer holds it.
+struct AwaitedDialog {
+  GObjectPtr<GtkFileChooserNative> dialog;
+  Answered answered;
+};
+
+void on_dialog_response(GtkNativeDialog*, gint response, gpointer data) {
+  auto* awaited = static_cast<AwaitedDialog*>(data);
+  // Let go as this handler returns: the dialog then goes, and with it this
+  // handler and `awaited`.
+  const GObjectPtr<GtkFileChooserNative> answered_dialog = std::move(awaited->dialog);
+  awaited->answered(GTK_FILE_CHOOSER(answered_dialog.get()), response == GTK_RESPONSE_ACCEPT);
 }
+
+void show(GObjectPtr<GtkFileChooserNative> dialog, Answered answered) {
+  GtkNativeDialog* native = GTK_NATIVE_DIALOG(dialog.get());
+  auto* awaited = new AwaitedDialog{std::move(dialog), std::move(answered)};
+  g_signal_connect_data(native, "response", G_CALLBACK(on_dialog_response), awaited,
+                        [](gpointer data, GClosure*) { delete static_cast<AwaitedDialog*>(data); }, GConnectFlags{});
+  gtk_native_dialog_set_modal(native, TRUE);
+  gtk_native_dialog_show(native);
+}
+
+void free_file_names(GSList* names) { g_slist_free_full(names, g_free); }
+using FileNames = GlibPtr<GSList, free_file_names>;
 
 // Where a dialog opens: the Documents folder where there is one, else home;
 // never the folder the program happened to be started from.
@@ -64,14 +75,14 @@ void ask_where_to_save(GtkWindow* parent, const std::string& name, Done done) {
     done(answer->empty() ? std::nullopt : std::optional<std::string>(std::move(*answer)));
     return;
   }
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new("Save", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  GObjectPtr<GtkFileChooserNative> dialog(
+      gtk_file_chooser_native_new("Save", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+  auto* chooser = GTK_FILE_CHOOSER(dialog.get());
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_current_name(chooser, name.c_str());
   open_in_starting_folder(chooser);
   add_filter(chooser, "CSV files", "*.[Cc][Ss][Vv]");
-  show(dialog, [done = std::move(done)](GtkFileChooser* answered, bool accepted) {
+  show(std::move(dialog), [done = std::move(done)](GtkFileChooser* answered, bool accepted) {
     g_autofree char* path = accepted ? gtk_file_chooser_get_filename(answered) : nullptr;
     done(path ? std::optional<std::string>(path) : std::nullopt);
   });
@@ -88,9 +99,9 @@ void choose_files_to_open(GtkWindow* parent, WebKitFileChooserRequest* request) 
     }
     return;
   }
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new("Open", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
-  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  GObjectPtr<GtkFileChooserNative> dialog(
+      gtk_file_chooser_native_new("Open", parent, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
+  auto* chooser = GTK_FILE_CHOOSER(dialog.get());
   gtk_file_chooser_set_select_multiple(chooser, multiple);
   open_in_starting_folder(chooser);
   // The page's accept="" list, as WebKit turned it into a filter; "All files"
@@ -103,18 +114,17 @@ void choose_files_to_open(GtkWindow* parent, WebKitFileChooserRequest* request) 
   // WebKit waits for the answer as long as the request lives.
   auto shared = std::make_shared<GObjectPtr<WebKitFileChooserRequest>>(
       WEBKIT_FILE_CHOOSER_REQUEST(g_object_ref(request)));
-  show(dialog, [shared](GtkFileChooser* answered, bool accepted) {
+  show(std::move(dialog), [shared](GtkFileChooser* answered, bool accepted) {
     WebKitFileChooserRequest* pending = shared->get();
-    GSList* chosen = accepted ? gtk_file_chooser_get_filenames(answered) : nullptr;
+    const FileNames chosen(accepted ? gtk_file_chooser_get_filenames(answered) : nullptr);
     if (!chosen) {
       webkit_file_chooser_request_cancel(pending);
       return;
     }
     std::vector<const char*> files;
-    for (GSList* file = chosen; file; file = file->next) files.push_back(static_cast<const char*>(file->data));
+    for (GSList* file = chosen.get(); file; file = file->next) files.push_back(static_cast<const char*>(file->data));
     files.push_back(nullptr);
     webkit_file_chooser_request_select_files(pending, files.data());
-    g_slist_free_full(chosen, g_free);
   });
 }
 

@@ -58,11 +58,10 @@ std::unique_ptr<LocalService> LocalService::start_if_needed(std::string_view ser
   argv.push_back(nullptr);
   GObjectPtr<GSubprocessLauncher> launcher(g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_NONE));
   g_subprocess_launcher_set_child_setup(launcher.get(), stop_with_parent, GINT_TO_POINTER(getpid()), nullptr);
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   GObjectPtr<GSubprocess> process(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error));
   if (!process) {
     log_line(LogLevel::error, "Could not start " + launch.argv.front() + ": " + error->message);
-    g_error_free(error);
     return nullptr;
   }
   log_line(LogLevel::info, "Started " + launch.argv.front() + " (pid " + g_subprocess_get_identifier(process.get()) +

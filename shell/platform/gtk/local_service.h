@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/local_service.h"
-#include "gobject_ptr.h"
+#include "glib_ptr.h"
 
 namespace parcelwise::platform {
 

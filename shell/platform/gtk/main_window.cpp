@@ -2,18 +2,16 @@
 
 #include <string>
 
-#include "gobject_ptr.h"
+#include "glib_ptr.h"
 #include "web_view.h"
 
 namespace parcelwise::platform {
 namespace {
 
-GdkPixbuf* window_icon(const WindowIcon& icon) {
-  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                icon.height, icon.width * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
+GObjectPtr<GdkPixbuf> window_icon(const WindowIcon& icon) {
+  g_autoptr(GBytes) bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                         icon.height, icon.width * 4));
 }
 
 // The menu bar sits inside the window on most Linux desktops. The page is to
@@ -49,8 +47,7 @@ MainWindow::MainWindow(GtkApplication* application, WebKitWebContext* context,
   gtk_window_set_title(window_, settings.title.c_str());
   gtk_window_set_resizable(window_, settings.resizable);
   gtk_window_set_position(window_, settings.centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-  GObjectPtr<GdkPixbuf> icon(window_icon(description.icon));
-  gtk_window_set_icon(window_, icon.get());
+  gtk_window_set_icon(window_, window_icon(description.icon).get());
 
   view_ = create_web_view(context, description, automation, [this] { close(); });
   // The minimum belongs to the page, not to the window with its menu bar.

@@ -3,7 +3,7 @@
 #include <set>
 #include <string_view>
 
-#include "gobject_ptr.h"
+#include "glib_ptr.h"
 
 namespace parcelwise::platform {
 namespace {
@@ -48,13 +48,12 @@ void install_menu_bar(GtkApplication* application, std::span<const MenuEntry> en
         g_menu_append(section.get(), with_product(entry.label, product_name).c_str(), detailed.c_str());
         if (!installed.insert(entry.action).second) continue;
 
-        GSimpleAction* action = g_simple_action_new(entry.action, nullptr);
+        GObjectPtr<GSimpleAction> action(g_simple_action_new(entry.action, nullptr));
         auto* target = new ActionTarget{entry.activate, context};
-        g_signal_connect_data(action, "activate", G_CALLBACK(on_activate), target,
+        g_signal_connect_data(action.get(), "activate", G_CALLBACK(on_activate), target,
                               [](gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); },
                               GConnectFlags{});
-        g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
-        g_object_unref(action);
+        g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action.get()));
         if (entry.accelerator) {
           const char* accelerators[] = {entry.accelerator, nullptr};
           gtk_application_set_accels_for_action(application, detailed.c_str(), accelerators);

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "core/script_dialog.h"
+#include "glib_ptr.h"
 
 namespace parcelwise::platform {
 namespace {
@@ -21,10 +22,13 @@ ScriptDialogKind kind_of(WebKitScriptDialog* request) {
   return ScriptDialogKind::alert;
 }
 
+using ScriptDialogRef = GlibPtr<WebKitScriptDialog, webkit_script_dialog_unref>;
+
 // The page's script waits until the dialog is closed; the request is held
 // until the user answers, or until the window goes away (which answers Cancel).
+// The dialog widget owns this and deletes it as it is destroyed.
 struct PendingDialog {
-  WebKitScriptDialog* request;
+  ScriptDialogRef request;
   ScriptDialogKind kind;
   GtkWidget* entry = nullptr;
   bool answered = false;
@@ -36,10 +40,11 @@ void finish(PendingDialog* pending, int response) {
   const ScriptDialogAnswer answer = script_dialog_answer(
       pending->kind, response == GTK_RESPONSE_OK ? ScriptDialogResponse::ok : ScriptDialogResponse::cancel,
       pending->entry ? gtk_entry_get_text(GTK_ENTRY(pending->entry)) : "");
-  if (answer.confirmed) webkit_script_dialog_confirm_set_confirmed(pending->request, *answer.confirmed);
+  WebKitScriptDialog* request = pending->request.get();
+  if (answer.confirmed) webkit_script_dialog_confirm_set_confirmed(request, *answer.confirmed);
   // Text left unset is what the page sees as null.
-  if (answer.text) webkit_script_dialog_prompt_set_text(pending->request, answer.text->c_str());
-  webkit_script_dialog_close(pending->request);
+  if (answer.text) webkit_script_dialog_prompt_set_text(request, answer.text->c_str());
+  webkit_script_dialog_close(request);
 }
 
 void on_response(GtkDialog* dialog, int response, gpointer data) {
@@ -47,12 +52,7 @@ void on_response(GtkDialog* dialog, int response, gpointer data) {
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
-void on_destroy(GtkWidget*, gpointer data) {
-  auto* pending = static_cast<PendingDialog*>(data);
-  finish(pending, GTK_RESPONSE_CANCEL);
-  webkit_script_dialog_unref(pending->request);
-  delete pending;
-}
+void on_destroy(GtkWidget*, gpointer data) { finish(static_cast<PendingDialog*>(data), GTK_RESPONSE_CANCEL); }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ gboolean show_script_dialog(WebKitWebView* view, WebKitScriptDialog* request, co
   gtk_dialog_add_button(GTK_DIALOG(dialog), layout.accept_label.c_str(), GTK_RESPONSE_OK);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
 
-  auto* pending = new PendingDialog{webkit_script_dialog_ref(request), kind};
+  auto* pending = new PendingDialog{ScriptDialogRef(webkit_script_dialog_ref(request)), kind};
   if (layout.entry_text) {
     pending->entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(pending->entry), layout.entry_text->c_str());
@@ -82,7 +82,10 @@ gboolean show_script_dialog(WebKitWebView* view, WebKitScriptDialog* request, co
     gtk_widget_show(pending->entry);
   }
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
-  g_signal_connect(dialog, "destroy", G_CALLBACK(on_destroy), pending);
+  // The widget lets its handlers go while it is destroyed, after this one has
+  // answered, and that deletes `pending`.
+  g_signal_connect_data(dialog, "destroy", G_CALLBACK(on_destroy), pending,
+                        [](gpointer data, GClosure*) { delete static_cast<PendingDialog*>(data); }, GConnectFlags{});
   gtk_widget_show(dialog);
   return TRUE;
 }

@@ -14,7 +14,7 @@
 #include "developer_log.h"
 #include "downloads.h"
 #include "file_dialogs.h"
-#include "gobject_ptr.h"
+#include "glib_ptr.h"
 #include "script_dialogs.h"
 
 namespace parcelwise::platform {
@@ -51,11 +51,10 @@ void open_in_system_browser(WebKitWebView* view, const char* uri) {
   log_line(LogLevel::info, std::string("Opening in the system browser: ") + uri);
   if (webkit_web_view_is_controlled_by_automation(view)) return;  // tests stay on this machine
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!gtk_show_uri_on_window(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, uri,
                               GDK_CURRENT_TIME, &error)) {
     log_line(LogLevel::error, std::string("Could not open the system browser: ") + error->message);
-    g_error_free(error);
   }
 }
 
@@ -118,7 +117,9 @@ gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpoin
 // download entries, which would fetch anything under the pointer, go.
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                          gpointer) {
-  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  // A copy of the list alone, as removing an entry changes the menu's own;
+  // the entries stay the menu's.
+  g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));
   for (GList* item = items; item; item = item->next) {
     auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
     switch (webkit_context_menu_item_get_stock_action(entry)) {
@@ -132,7 +133,6 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
         break;
     }
   }
-  g_list_free(items);
   return FALSE;
 }
 
@@ -186,11 +186,10 @@ WebKitWebView* create_web_view(WebKitWebContext* context, const AppDescription& 
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   const std::string marker_script = desktop_marker_script(service_token_for_page());
-  WebKitUserScript* marker = webkit_user_script_new(
+  g_autoptr(WebKitUserScript) marker = webkit_user_script_new(
       marker_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), marker);
-  webkit_user_script_unref(marker);
   add_ready_probe(content.get());
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
