@@ -8,7 +8,6 @@
 
 #include "records/errors.h"
 #include "rules/money.h"
-#include "store/batch.h"
 
 namespace pw {
 
@@ -331,7 +330,7 @@ ApiResponse Api::create_listing(const Call& call) const {
 ApiResponse Api::batch(const Call& call) const {
   const ListingBatch batch = parse_batch(call.json_body());
   Json results = Json::array();
-  for (const auto& item : apply_batch(store_, batch, clock_())) {
+  for (const auto& item : store_.apply_batch(batch, clock_())) {
     Json j = Json::object();
     j["id"] = id_text(item.id);
     j["status"] = item.status;
@@ -355,7 +354,7 @@ ApiResponse Api::import_listings(const Call& call) const {
     for (const auto& row : import.bad_rows) rows.push_back({{"row", row.row}, {"message", row.message}});
     return response;
   }
-  const std::vector<Listing> listings = pw::import_listings(store_, import.listings, clock_());
+  const std::vector<Listing> listings = store_.import_listings(import.listings, clock_());
   // Written directly, as the listing list is: an import answers up to
   // 10,000 listings.
   ApiResponse response = created(Json());

@@ -8,27 +8,18 @@
 #include <span>
 
 #include "records/errors.h"
+#include "records/field_rules.h"
+#include "records/listing_members.h"
 #include "records/records.h"
 
 namespace pw {
 
 namespace {
 
-// Members that the service sets itself; a body that carries them is refused
-// rather than silently ignored, so a caller learns which operation to use.
+// A member that the service sets itself, and how it changes.
 struct ServiceMember {
   std::string_view name;
   std::string_view how;
-};
-
-constexpr ServiceMember kListingServiceMembers[] = {
-    {"id", "is set by the service"},
-    {"listingId", "is set by the service"},
-    {"status", "changes only through publish, sold, end and relist"},
-    {"soldPrice", "is set by marking the listing sold"},
-    {"soldTo", "is set by marking the listing sold"},
-    {"createdAt", "is set by the service"},
-    {"updatedAt", "is set by the service"},
 };
 
 constexpr ServiceMember kTemplateServiceMembers[] = {
@@ -37,38 +28,11 @@ constexpr ServiceMember kTemplateServiceMembers[] = {
     {"updatedAt", "is set by the service"},
 };
 
-bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
-
-// Only web addresses: a "javascript:" or "file:" address stored here would
-// end up behind a link or an image in the front end.
-bool is_web_address(std::string_view text) {
-  auto starts_with_nocase = [&](std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
-  };
-  std::size_t rest = 0;
-  if (starts_with_nocase("https://")) {
-    rest = 8;
-  } else if (starts_with_nocase("http://")) {
-    rest = 7;
-  } else {
-    return false;
-  }
-  if (text.size() == rest || text[rest] == '/') return false;
-  for (unsigned char c : text) {
-    if (c <= 0x20 || c == 0x7f) return false;
-  }
-  return true;
-}
-
 // Reads one JSON object member by member and refuses anything it does not
 // know, so that a misspelt member is an error instead of a silent no-op.
 class BodyReader {
  public:
-  BodyReader(const Json& body, std::initializer_list<std::string_view> members,
+  BodyReader(const Json& body, const std::vector<std::string_view>& members,
              std::span<const ServiceMember> service_members)
       : body_(body) {
     if (!body.is_object()) throw bad_request("The request body must be a JSON object");
@@ -96,26 +60,6 @@ class BodyReader {
     const auto& text = value.get_ref<const std::string&>();
     if (!allow_blank && is_blank(text)) throw bad_request(std::string(name) + " must not be empty");
     return text;
-  }
-
-  // Free text of at most `max_characters` characters (not bytes: the body
-  // has passed the JSON parser, so it is valid UTF-8).
-  std::string long_text(const char* name, std::size_t max_characters) const {
-    std::string value = text(name, /*allow_blank=*/true);
-    std::size_t characters = 0;
-    for (unsigned char c : value) characters += (c & 0xC0) != 0x80;
-    if (characters > max_characters) {
-      throw bad_request(std::string(name) + " must be at most " + std::to_string(max_characters) + " characters");
-    }
-    return value;
-  }
-
-  std::string web_address(const char* name) const {
-    std::string address = text(name);
-    if (!is_web_address(address)) {
-      throw bad_request(std::string(name) + " must be an http or https address");
-    }
-    return address;
   }
 
   // Money and other amounts: a finite JSON number, 0 or more. JSON has no
@@ -209,11 +153,7 @@ class BodyReader {
 #define PW_READ(method) [&](const char* n) { return reader.method(n); }
 #define PW_READ_CODE(E) [&](const char* n) { return reader.code_of<E>(n); }
 
-const std::initializer_list<std::string_view> kListingInputMembers = {
-    "pwid",      "internalPalletId", "marketplace", "title",    "description", "price",      "originalPrice",
-    "condition", "format",           "views",       "watchers", "photoUrls",   "externalUrl"};
-
-const std::initializer_list<std::string_view> kTemplateInputMembers = {"name",
+const std::vector<std::string_view> kTemplateInputMembers = {"name",
                                                                        "marketplace",
                                                                        "titleTemplate",
                                                                        "descriptionTemplate",
@@ -225,46 +165,77 @@ const std::initializer_list<std::string_view> kTemplateInputMembers = {"name",
                                                                        "isActive",
                                                                        "categoryName"};
 
+// A listing member's value, read as its kind says and checked by its rule.
+template <typename Kind, typename T>
+T read_member(const BodyReader& reader, const char* name) {
+  T value;
+  if constexpr (std::is_same_v<Kind, field::Code>) {
+    value = reader.code_of<T>(name);
+  } else if constexpr (std::is_same_v<Kind, field::Count>) {
+    value = reader.count(name);
+  } else if constexpr (std::is_same_v<Kind, field::Price> || std::is_same_v<Kind, field::Money> ||
+                       std::is_same_v<Kind, field::Amount>) {
+    value = reader.amount(name);
+  } else if constexpr (std::is_same_v<Kind, field::WebAddresses>) {
+    value = reader.web_addresses(name);
+  } else {
+    value = reader.text(name, /*allow_blank=*/std::is_same_v<Kind, field::Description>);
+  }
+  if (auto problem_found = problem(Kind{}, name, value)) throw bad_request(*problem_found);
+  return value;
+}
+
+const std::vector<std::string_view>& listing_input_members() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> list;
+    for_each_caller_member([&](const auto& member) { list.push_back(member.wire); });
+    return list;
+  }();
+  return names;
+}
+
+// Members that the service sets itself; a body that carries them is refused
+// rather than silently ignored, so a caller learns which operation to use.
+const std::vector<ServiceMember>& listing_service_members() {
+  static const std::vector<ServiceMember> members = [] {
+    std::vector<ServiceMember> list;
+    for_each_listing_member([&](const auto& member) {
+      if constexpr (!std::decay_t<decltype(member)>::set_by_caller) {
+        if (member.wire) list.push_back({member.wire, member.set_by});
+      }
+    });
+    return list;
+  }();
+  return members;
+}
+
 }  // namespace
 
 NewListing parse_new_listing(const Json& body) {
-  BodyReader reader(body, kListingInputMembers, kListingServiceMembers);
+  BodyReader reader(body, listing_input_members(), listing_service_members());
   NewListing listing;
-  for (const char* name : {"title", "pwid", "marketplace", "condition", "price"}) reader.require(name);
-  listing.title = reader.text("title");
-  listing.pwid = reader.text("pwid");
-  listing.marketplace = reader.code_of<Marketplace>("marketplace");
-  listing.condition = reader.code_of<ItemCondition>("condition");
-  listing.price = reader.amount("price");
-  if (reader.has("format") && !reader.is_null("format")) listing.format = reader.code_of<ListingFormat>("format");
-  if (reader.has("views") && !reader.is_null("views")) listing.views = reader.count("views");
-  reader.optional("internalPalletId", listing.internal_pallet_id, PW_READ(text));
-  reader.optional("description", listing.description,
-                  [&](const char* n) { return reader.long_text(n, kMaxDescriptionCharacters); });
-  reader.optional("originalPrice", listing.original_price, PW_READ(amount));
-  reader.optional("watchers", listing.watchers, PW_READ(count));
-  reader.optional("photoUrls", listing.photo_urls, PW_READ(web_addresses));
-  reader.optional("externalUrl", listing.external_url, PW_READ(web_address));
+  for_each_caller_member([&](const auto& member) {
+    if (member.has(kRequired)) reader.require(member.wire);
+  });
+  for_each_caller_member([&](const auto& member) {
+    using Member = std::decay_t<decltype(member)>;
+    // Absent or null: an optional member stays out, the others keep their defaults.
+    if (!member.has(kRequired) && (!reader.has(member.wire) || reader.is_null(member.wire))) return;
+    listing.*member.field =
+        read_member<typename Member::KindType, unwrapped_t<typename Member::Value>>(reader, member.wire);
+  });
   return listing;
 }
 
 ListingChanges parse_listing_changes(const Json& body) {
-  BodyReader reader(body, kListingInputMembers, kListingServiceMembers);
+  BodyReader reader(body, listing_input_members(), listing_service_members());
   ListingChanges changes;
-  reader.change("pwid", changes.pwid, PW_READ(text));
-  reader.change("internalPalletId", changes.internal_pallet_id, PW_READ(text));
-  reader.change("marketplace", changes.marketplace, PW_READ_CODE(Marketplace));
-  reader.change("title", changes.title, PW_READ(text));
-  reader.change("description", changes.description,
-                [&](const char* n) { return reader.long_text(n, kMaxDescriptionCharacters); });
-  reader.change("price", changes.price, PW_READ(amount));
-  reader.change("originalPrice", changes.original_price, PW_READ(amount));
-  reader.change("condition", changes.condition, PW_READ_CODE(ItemCondition));
-  reader.change("format", changes.format, PW_READ_CODE(ListingFormat));
-  reader.change("views", changes.views, PW_READ(count));
-  reader.change("watchers", changes.watchers, PW_READ(count));
-  reader.change("photoUrls", changes.photo_urls, PW_READ(web_addresses));
-  reader.change("externalUrl", changes.external_url, PW_READ(web_address));
+  for_each_caller_member([&](const auto& member) {
+    using Member = std::decay_t<decltype(member)>;
+    reader.change(member.wire, changes.*member.change, [&](const char* name) {
+      return read_member<typename Member::KindType, unwrapped_t<typename Member::Value>>(reader, name);
+    });
+  });
   return changes;
 }
 
@@ -281,7 +252,7 @@ PriceChange parse_price_change(const Json& body) {
   BodyReader reader(body, {"price", "reason"}, {});
   reader.require("price");
   PriceChange change;
-  change.price = reader.amount("price");
+  change.price = read_member<field::Price, double>(reader, "price");
   reader.optional("reason", change.reason, PW_READ(text));
   return change;
 }
@@ -412,7 +383,7 @@ ListingBatch parse_batch(const Json& body) {
     throw bad_request("ids names " + id_text(*twice) + " twice");
   }
 
-  reader.optional("price", batch.price, [&](const char* n) { return reader.amount(n); });
+  reader.optional("price", batch.price, [&](const char* n) { return read_member<field::Price, double>(reader, n); });
   if (reader.has("percent") && !reader.is_null("percent")) {
     const Json& value = body.at("percent");
     const double percent = value.is_number() ? value.get<double>() : std::nan("");

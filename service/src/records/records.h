@@ -103,31 +103,6 @@ std::string code_list() {
   return list;
 }
 
-struct Listing {
-  std::int64_t id = 0;
-  std::string listing_id;
-  std::string pwid;
-  std::optional<std::string> internal_pallet_id;
-  Marketplace marketplace = Marketplace::Ebay;
-  std::string title;
-  std::optional<std::string> description;
-  double price = 0;
-  std::optional<double> original_price;
-  ItemCondition condition = ItemCondition::New;
-  ListingStatus status = ListingStatus::Draft;
-  ListingFormat format = ListingFormat::FixedPrice;
-  std::int64_t views = 0;
-  std::optional<std::int64_t> watchers;
-  std::optional<double> sold_price;
-  std::optional<std::string> sold_to;
-  std::optional<std::vector<std::string>> photo_urls;
-  std::optional<std::string> external_url;
-  Millis created_at = 0;
-  Millis updated_at = 0;
-  // Kept for the statistics; not part of the wire record.
-  std::optional<Millis> sold_at;
-};
-
 struct NewTemplate {
   std::string name;
   Marketplace marketplace = Marketplace::Ebay;
@@ -156,6 +131,8 @@ using Change = std::optional<T>;
 template <typename T>
 using OptionalChange = std::optional<std::optional<T>>;
 
+// What a caller gives a new listing; the members of each record and their
+// rules are listed once, in listing_members.h.
 struct NewListing {
   std::string pwid;
   std::optional<std::string> internal_pallet_id;
@@ -164,12 +141,27 @@ struct NewListing {
   std::optional<std::string> description;
   double price = 0;
   std::optional<double> original_price;
+  // What the item cost the seller, where known.
+  std::optional<double> cost_of_goods;
   ItemCondition condition = ItemCondition::New;
   ListingFormat format = ListingFormat::FixedPrice;
   std::int64_t views = 0;
   std::optional<std::int64_t> watchers;
   std::optional<std::vector<std::string>> photo_urls;
   std::optional<std::string> external_url;
+};
+
+// A stored listing: what was asked for, plus what the service sets.
+struct Listing : NewListing {
+  std::int64_t id = 0;
+  std::string listing_id;
+  ListingStatus status = ListingStatus::Draft;
+  std::optional<double> sold_price;
+  std::optional<std::string> sold_to;
+  Millis created_at = 0;
+  Millis updated_at = 0;
+  // Kept for the statistics; not part of the wire record.
+  std::optional<Millis> sold_at;
 };
 
 struct ListingChanges {
@@ -180,6 +172,7 @@ struct ListingChanges {
   OptionalChange<std::string> description;
   Change<double> price;
   OptionalChange<double> original_price;
+  OptionalChange<double> cost_of_goods;
   Change<ItemCondition> condition;
   Change<ListingFormat> format;
   Change<std::int64_t> views;
@@ -221,9 +214,6 @@ struct Settings {
     bool inventory_sync = true;
   } automation;
 };
-
-// The longest description a listing keeps, in characters.
-inline constexpr std::size_t kMaxDescriptionCharacters = 5000;
 
 // One action on many listings. For Price, exactly one of `price` (the new
 // asking price) and `percent` (a change relative to each listing's price).

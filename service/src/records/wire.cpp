@@ -4,35 +4,33 @@
 #include <charconv>
 
 #include "records/json_writers.h"
+#include "records/listing_members.h"
 #include "records/records.h"
 
 namespace pw {
 
 namespace {
 
+// A member as the wire carries it: ids and times as text, the rest as they are.
+template <typename Kind, typename T>
+decltype(auto) wire_value(const T& value) {
+  if constexpr (std::is_same_v<Kind, field::Id>) {
+    return id_text(value);
+  } else if constexpr (std::is_same_v<Kind, field::Timestamp>) {
+    return iso_timestamp(value);
+  } else {
+    return (value);
+  }
+}
+
 // Optional members are left out when absent, never null.
 template <typename Out>
 void write_members(Out& out, const Listing& l) {
-  out.member("id", id_text(l.id));
-  out.member("listingId", l.listing_id);
-  out.member("pwid", l.pwid);
-  out.member("internalPalletId", l.internal_pallet_id);
-  out.member("marketplace", l.marketplace);
-  out.member("title", l.title);
-  out.member("description", l.description);
-  out.member("price", l.price);
-  out.member("originalPrice", l.original_price);
-  out.member("condition", l.condition);
-  out.member("status", l.status);
-  out.member("format", l.format);
-  out.member("views", l.views);
-  out.member("watchers", l.watchers);
-  out.member("soldPrice", l.sold_price);
-  out.member("soldTo", l.sold_to);
-  out.member("photoUrls", l.photo_urls);
-  out.member("externalUrl", l.external_url);
-  out.member("createdAt", iso_timestamp(l.created_at));
-  out.member("updatedAt", iso_timestamp(l.updated_at));
+  for_each_listing_member([&](const auto& member) {
+    using Member = std::decay_t<decltype(member)>;
+    if (!member.wire) return;
+    out.member(member.wire, wire_value<typename Member::KindType>(l.*member.field));
+  });
 }
 
 template <typename Out>

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "records/errors.h"
+#include "records/listing_members.h"
 #include "rules/history.h"
 
 namespace pw {
@@ -30,15 +31,10 @@ void check_cross_list(const Listing& source, const std::vector<Marketplace>& tar
 
 NewListing cross_listed_copy(const Listing& source, Marketplace target) {
   NewListing copy;
-  copy.pwid = source.pwid;
-  copy.internal_pallet_id = source.internal_pallet_id;
+  for_each_caller_member([&](const auto& member) {
+    if (member.has(kCrossListed)) copy.*member.field = source.*member.field;
+  });
   copy.marketplace = target;
-  copy.title = source.title;
-  copy.description = source.description;
-  copy.price = source.price;
-  copy.condition = source.condition;
-  copy.format = source.format;
-  copy.photo_urls = source.photo_urls;
   return copy;
 }
 
@@ -47,6 +43,11 @@ CrossListing cross_list_listing(const Listing& source, const std::vector<Marketp
   check_cross_list(source, targets, item);
   CrossListing plan;
   for (auto target : targets) plan.copies.push_back(cross_listed_copy(source, target));
+  // A listing stored before a rule existed may break it; its copies would
+  // be new listings that break it.
+  if (auto problem = plan.copies.empty() ? std::nullopt : listing_problem(plan.copies.front())) {
+    throw conflict("The listing cannot be cross-listed as it is: " + *problem);
+  }
   plan.copy_event = {now, ListingEventKind::Created, cross_listed_from_detail(source)};
   plan.source_event = {now, ListingEventKind::CrossListed, cross_listed_detail(targets)};
   return plan;

@@ -1,5 +1,6 @@
 #include "rules/history.h"
 
+#include "records/listing_members.h"
 #include "rules/money.h"
 
 namespace pw {
@@ -22,22 +23,9 @@ std::string cross_listed_from_detail(const Listing& source) { return "cross-list
 
 std::string changed_members(const Listing& before, const Listing& after) {
   std::string names;
-  const auto note = [&](bool differs, const char* name) {
-    if (differs) names += (names.empty() ? "" : ", ") + std::string(name);
-  };
-  note(before.pwid != after.pwid, "pwid");
-  note(before.internal_pallet_id != after.internal_pallet_id, "internalPalletId");
-  note(before.marketplace != after.marketplace, "marketplace");
-  note(before.title != after.title, "title");
-  note(before.description != after.description, "description");
-  note(before.price != after.price, "price");
-  note(before.original_price != after.original_price, "originalPrice");
-  note(before.condition != after.condition, "condition");
-  note(before.format != after.format, "format");
-  note(before.views != after.views, "views");
-  note(before.watchers != after.watchers, "watchers");
-  note(before.photo_urls != after.photo_urls, "photoUrls");
-  note(before.external_url != after.external_url, "externalUrl");
+  for_each_caller_member([&](const auto& member) {
+    if (before.*member.field != after.*member.field) names += (names.empty() ? "" : ", ") + std::string(member.wire);
+  });
   return names;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "records/listing_members.h"
+
 namespace pw {
 
 namespace {
@@ -16,20 +18,13 @@ PriceRecord reprice(Listing& l, double price, const std::optional<std::string>& 
   return record;
 }
 
-// Every member but the price, which reprice() sets.
+// Every member the changes name but the price, which reprice() sets.
 void merge_changes(Listing& l, const ListingChanges& c) {
-  if (c.pwid) l.pwid = *c.pwid;
-  if (c.internal_pallet_id) l.internal_pallet_id = *c.internal_pallet_id;
-  if (c.marketplace) l.marketplace = *c.marketplace;
-  if (c.title) l.title = *c.title;
-  if (c.description) l.description = *c.description;
-  if (c.original_price) l.original_price = *c.original_price;
-  if (c.condition) l.condition = *c.condition;
-  if (c.format) l.format = *c.format;
-  if (c.views) l.views = *c.views;
-  if (c.watchers) l.watchers = *c.watchers;
-  if (c.photo_urls) l.photo_urls = *c.photo_urls;
-  if (c.external_url) l.external_url = *c.external_url;
+  for_each_caller_member([&](const auto& member) {
+    if constexpr (!std::is_same_v<typename std::decay_t<decltype(member)>::KindType, field::Price>) {
+      if (c.*member.change) l.*member.field = *(c.*member.change);
+    }
+  });
 }
 
 ListingWrite write_of(const Listing& listing, Millis now, ListingEventKind event) {
@@ -67,7 +62,9 @@ double batch_price(const ListingBatch& batch, const Listing& current) {
   check_price_change(current);
   if (batch.price) return *batch.price;
   if (!batch.percent) throw std::logic_error("a batch price change needs a price or a percentage");
-  return price_after_percent(current.price, *batch.percent);
+  const double price = price_after_percent(current.price, *batch.percent);
+  if (price <= 0) throw conflict("The new price would be " + money_text(price) + ", and a price must be more than 0");
+  return price;
 }
 
 bool ends_when_a_sibling_sells(const Listing& sibling) { return action_allowed(ListingAction::End, sibling.status); }

@@ -26,9 +26,11 @@
 #include "rules/history.h"
 #include "rules/money.h"
 #include "rules/templates.h"
-#include "store/store.h"
 
 namespace pw {
+
+// Life-cycle actions, and which statuses each may start from (above).
+enum class ListingAction { Publish, End, Relist, MarkSold };
 
 constexpr bool action_allowed(ListingAction action, ListingStatus from) {
   switch (action) {
@@ -101,7 +103,8 @@ inline constexpr const char* kBatchPriceReason = "bulk change";
 
 // The price that a batch price change asks of `current`: the batch's fixed
 // price, or the listing's own price moved by the batch's percentage.
-// 409 for a sold listing, and for a result too large to hold.
+// 409 for a sold listing, for a result too large to hold, and for one that
+// rounds to nothing.
 double batch_price(const ListingBatch& batch, const Listing& current);
 
 // Inventory sync. With the switch on, the listings of one item share one
@@ -143,6 +146,12 @@ ListingWrite apply_action(const Listing& listing, ListingAction action, Millis n
 
 // Marks the listing sold: 409 unless it is ACTIVE or RELISTED.
 ListingWrite sell_listing(const Listing& listing, const Sale& sale, Millis now);
+
+// A sale, and the other listings of the item that it ended (inventory sync).
+struct SaleOutcome {
+  Listing listing;
+  std::vector<std::int64_t> ended_listing_ids;  // in id order
+};
 
 // The other listings of the item that a sale of `sold` ends, in the order of
 // `item` (every listing with the sold listing's pwid, the sold one included

@@ -1,5 +1,14 @@
-// What the service needs from its storage. SQLite answers it today; a
-// PostgreSQL store for several machines would implement the same interface.
+// What the service needs from its storage, and nothing more: reads, and
+// transactions in which a listing (or all the listings of an item) is
+// loaded and locked, and what the rules decided is written back. SQLite
+// and PostgreSQL each implement that; neither knows what a sale or a
+// cross-listing is.
+//
+// The operations a caller asks for (sell, publish, reprice, edit,
+// cross-list, batch, import, templates, settings) are members of Store so
+// that whoever holds a store can ask for them, but they are written once,
+// in operations/, over the virtual part below: a third store adds no copy
+// of an operation.
 #pragma once
 
 #include <array>
@@ -7,9 +16,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/records.h"
+#include "rules/lifecycle.h"
 
 namespace pw {
 
@@ -19,9 +30,6 @@ struct ListingFilter {
   std::optional<std::string> pwid;
   std::optional<std::int64_t> limit;
 };
-
-// Life-cycle actions; which statuses each may start from lives in lifecycle.h.
-enum class ListingAction { Publish, End, Relist, MarkSold };
 
 struct SaleSummary {
   std::int64_t id = 0;
@@ -63,53 +71,117 @@ struct MarketplaceMetrics {
   std::int64_t published = 0;
 };
 
-// A sale, and the other listings of the item that it ended (inventory sync).
-struct SaleOutcome {
-  Listing listing;
-  std::vector<std::int64_t> ended_listing_ids;  // in id order
-};
-
 struct RevenueDay {
   Millis day = 0;  // the first millisecond of the UTC day
   double revenue = 0;
+};
+
+struct BatchItemResult {
+  std::int64_t id = 0;
+  int status = 200;                    // 200, 404 or 409
+  std::optional<std::string> message;  // why the item was refused
+  std::optional<Listing> listing;      // the listing after the action (for delete: as it was)
+};
+
+// One open transaction: what an operation may load, lock and write. Rows
+// loaded here stay locked until the transaction ends, so of two sales of
+// one item (even through two service instances) the second sees the first.
+class StoreTransaction {
+ public:
+  virtual ~StoreTransaction() = default;
+
+  // The listing, its row locked; nullopt for an unknown id.
+  virtual std::optional<Listing> listing(std::int64_t id) = 0;
+  // Every listing of the item, in id order, each row locked.
+  virtual std::vector<Listing> item(const std::string& pwid) = 0;
+  // A new draft with `created` as its first history entry (a new id and
+  // listing reference); answers it as stored.
+  virtual Listing insert(const NewListing& listing, const ListingEvent& created) = 0;
+  // What a rule decided (see ListingWrite); answers the listing as stored.
+  virtual Listing save(const ListingWrite& write) = 0;
+  virtual void record(std::int64_t listing, const ListingEvent& event) = 0;
+  // The listing and its history.
+  virtual void remove(std::int64_t listing) = 0;
+
+  virtual Settings settings() = 0;
+  virtual void save_settings(const Settings& settings) = 0;
+
+  // The template, its row locked; nullopt for an unknown id.
+  virtual std::optional<ListingTemplate> listing_template(std::int64_t id) = 0;
+  virtual ListingTemplate insert_template(const NewTemplate& t, Millis now) = 0;
+  virtual void save_template(const ListingTemplate& t) = 0;
+  virtual void remove_template(std::int64_t id) = 0;
+
+  // Runs `work` so that, when it throws, what it wrote is undone and the
+  // transaction goes on without it (a batch applies each item on its own).
+  virtual void in_savepoint(const std::function<void()>& work) = 0;
 };
 
 class Store {
  public:
   virtual ~Store() = default;
 
+  // Operations (operations/). Each runs in one transaction, or joins the
+  // one open on this thread (in_one_transaction). Those on one listing
+  // throw a RequestError: 404 for an unknown id, 409 for a change that the
+  // listing's status does not allow; each writes its history entries.
+  Listing create_listing(const NewListing& listing, Millis now);
+  Listing update_listing(std::int64_t id, const ListingChanges& changes, Millis now);
+  Listing delete_listing(std::int64_t id);
+  // MarkSold goes the way of mark_sold(), inventory sync included.
+  Listing apply(std::int64_t id, ListingAction action, Millis now, const std::optional<Sale>& sale = std::nullopt);
+  SaleOutcome mark_sold(std::int64_t id, const Sale& sale, Millis now);
+  Listing change_price(std::int64_t id, const PriceChange& change, Millis now);
+  // New drafts of the listing's item on each marketplace, in the given order;
+  // 400 or 409 (see check_cross_list) and nothing created when one is refused.
+  std::vector<Listing> cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces, Millis now);
+  // Applies the action to each listing on its own, in the order of the ids,
+  // within one transaction: a refused item changes nothing and does not stop
+  // the others. Answers one result per id, in the same order.
+  std::vector<BatchItemResult> apply_batch(const ListingBatch& batch, Millis now);
+  // Creates every listing, in order, or none (the caller has checked every
+  // row already). Each gets its CREATED history entry.
+  std::vector<Listing> import_listings(const std::vector<NewListing>& listings, Millis now);
+
+  Settings save_settings(const Settings& settings);
+
+  ListingTemplate create_template(const NewTemplate& t, Millis now);
+  ListingTemplate update_template(std::int64_t id, const TemplateChanges& changes, Millis now);
+  ListingTemplate delete_template(std::int64_t id);
+  ListingTemplate toggle_template(std::int64_t id, Millis now);
+
+  // Runs `work`, which calls this store's operations, as one transaction:
+  // all of it is stored or none of it. Reads inside it see its own writes.
+  void in_one_transaction(const std::function<void()>& work);
+  // Inside in_one_transaction: runs `work` so that, when it throws, what it
+  // wrote is undone and the transaction goes on without it. Outside one,
+  // `work` gets a transaction of its own.
+  void in_savepoint(const std::function<void()>& work);
+
+  // Runs work(transaction) in one transaction and answers what it answers.
+  template <typename Work>
+  auto transaction(Work&& work) {
+    using Result = decltype(work(std::declval<StoreTransaction&>()));
+    if constexpr (std::is_void_v<Result>) {
+      write([&](StoreTransaction& tx) { work(tx); });
+    } else {
+      std::optional<Result> result;
+      write([&](StoreTransaction& tx) { result.emplace(work(tx)); });
+      return std::move(*result);
+    }
+  }
+
+  // Reads.
   // Listings, newest first.
   virtual std::vector<Listing> listings(const ListingFilter& filter) = 0;
   virtual std::optional<Listing> listing(std::int64_t id) = 0;
   virtual std::optional<Listing> listing_by_reference(const std::string& listing_id) = 0;
-  virtual Listing create_listing(const NewListing& listing, Millis now) = 0;
-  // The methods below throw a RequestError: 404 for an unknown id, 409 for a
-  // change that the listing's status does not allow. Each change writes its
-  // history entries in the same transaction.
-  virtual Listing update_listing(std::int64_t id, const ListingChanges& changes, Millis now) = 0;
-  virtual Listing delete_listing(std::int64_t id) = 0;
-  // MarkSold goes the way of mark_sold(), inventory sync included.
-  virtual Listing apply(std::int64_t id, ListingAction action, Millis now,
-                        const std::optional<Sale>& sale = std::nullopt) = 0;
-  virtual SaleOutcome mark_sold(std::int64_t id, const Sale& sale, Millis now) = 0;
-  virtual Listing change_price(std::int64_t id, const PriceChange& change, Millis now) = 0;
-  // New drafts of the listing's item on each marketplace, in the given order;
-  // 400 or 409 (see check_cross_list) and nothing created when one is refused.
-  virtual std::vector<Listing> cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces,
-                                          Millis now) = 0;
   // Oldest first; 404 for an unknown id.
   virtual std::vector<ListingEvent> history(std::int64_t id) = 0;
-
   virtual Settings settings() = 0;
-  virtual Settings save_settings(const Settings& settings) = 0;
-
   // Templates, oldest first.
   virtual std::vector<ListingTemplate> templates(std::optional<Marketplace> marketplace) = 0;
   virtual std::optional<ListingTemplate> listing_template(std::int64_t id) = 0;
-  virtual ListingTemplate create_template(const NewTemplate& t, Millis now) = 0;
-  virtual ListingTemplate update_template(std::int64_t id, const TemplateChanges& changes, Millis now) = 0;
-  virtual ListingTemplate delete_template(std::int64_t id) = 0;
-  virtual ListingTemplate toggle_template(std::int64_t id, Millis now) = 0;
 
   // Statistics. "Today" is the UTC day that holds `now`.
   virtual OverviewStats overview(Millis now) = 0;
@@ -122,13 +194,12 @@ class Store {
   // fills only an empty store).
   virtual bool empty() = 0;
 
-  // Runs `work`, which calls this store's methods, as one transaction: all
-  // of it is stored or none of it. Reads inside it see its own writes.
-  virtual void in_one_transaction(const std::function<void()>& work) = 0;
-  // Inside in_one_transaction: runs `work` so that, when it throws, what it
-  // wrote is undone and the transaction goes on without it (a batch applies
-  // each item on its own). Outside one, `work` gets a transaction of its own.
-  virtual void in_savepoint(const std::function<void()>& work) = 0;
+ protected:
+  // Runs work(transaction) as one transaction, committed when it returns
+  // and rolled back when it throws; joins the transaction already open on
+  // this thread, if any. A store may run `work` again after a failure that
+  // its database asks to retry, so work keeps its results inside.
+  virtual void write(const std::function<void(StoreTransaction&)>& work) = 0;
 };
 
 }  // namespace pw

@@ -28,9 +28,6 @@ class PostgresStore final : public Store {
   explicit PostgresStore(const std::string& uri, int connections = 4);
   ~PostgresStore() override;
 
-  void in_one_transaction(const std::function<void()>& work) override;
-  void in_savepoint(const std::function<void()>& work) override;
-
   // "ok" when the running totals equal a recount of the listings; else what
   // differs.
   std::string integrity_check();
@@ -38,25 +35,12 @@ class PostgresStore final : public Store {
   std::vector<Listing> listings(const ListingFilter& filter) override;
   std::optional<Listing> listing(std::int64_t id) override;
   std::optional<Listing> listing_by_reference(const std::string& listing_id) override;
-  Listing create_listing(const NewListing& listing, Millis now) override;
-  Listing update_listing(std::int64_t id, const ListingChanges& changes, Millis now) override;
-  Listing delete_listing(std::int64_t id) override;
-  Listing apply(std::int64_t id, ListingAction action, Millis now,
-                const std::optional<Sale>& sale = std::nullopt) override;
-  SaleOutcome mark_sold(std::int64_t id, const Sale& sale, Millis now) override;
-  Listing change_price(std::int64_t id, const PriceChange& change, Millis now) override;
-  std::vector<Listing> cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces, Millis now) override;
   std::vector<ListingEvent> history(std::int64_t id) override;
 
   Settings settings() override;
-  Settings save_settings(const Settings& settings) override;
 
   std::vector<ListingTemplate> templates(std::optional<Marketplace> marketplace) override;
   std::optional<ListingTemplate> listing_template(std::int64_t id) override;
-  ListingTemplate create_template(const NewTemplate& t, Millis now) override;
-  ListingTemplate update_template(std::int64_t id, const TemplateChanges& changes, Millis now) override;
-  ListingTemplate delete_template(std::int64_t id) override;
-  ListingTemplate toggle_template(std::int64_t id, Millis now) override;
 
   OverviewStats overview(Millis now) override;
   std::vector<MarketplaceMetrics> marketplace_metrics() override;
@@ -64,6 +48,7 @@ class PostgresStore final : public Store {
   bool empty() override;
 
  private:
+  void write(const std::function<void(StoreTransaction&)>& work) override;
   // The connection of this thread's open transaction on this store, if any.
   pg::Connection* current();
   template <typename Work>
@@ -71,8 +56,6 @@ class PostgresStore final : public Store {
   // Several queries that must agree: one REPEATABLE READ snapshot.
   template <typename Work>
   auto read_snapshot(Work&& work);
-  template <typename Work>
-  auto write(Work&& work);
 
   pg::Pool pool_;
 

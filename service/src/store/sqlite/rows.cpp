@@ -2,32 +2,52 @@
 
 namespace pw::sqlite {
 
+namespace {
+
+// One column into one member, by the member's type.
+void read_column(const Statement& row, int column, std::int64_t& value) { value = row.int64(column); }
+void read_column(const Statement& row, int column, std::optional<std::int64_t>& value) {
+  value = row.optional_int64(column);
+}
+void read_column(const Statement& row, int column, double& value) { value = row.real(column); }
+void read_column(const Statement& row, int column, std::optional<double>& value) { value = row.optional_real(column); }
+void read_column(const Statement& row, int column, std::string& value) { value = row.text(column); }
+void read_column(const Statement& row, int column, std::optional<std::string>& value) {
+  value = row.optional_text(column);
+}
+void read_column(const Statement& row, int column, std::optional<std::vector<std::string>>& value) {
+  if (auto urls = row.optional_text(column)) value = Json::parse(*urls).get<std::vector<std::string>>();
+}
+template <typename E>
+requires std::is_enum_v<E>
+void read_column(const Statement& row, int column, E& value) {
+  value = stored_code<E>(row, column);
+}
+
+template <typename T>
+void bind_column(Statement& statement, int index, const T& value) {
+  if constexpr (std::is_enum_v<T>) {
+    statement.bind(index, code(value));
+  } else if constexpr (std::is_same_v<T, std::optional<std::vector<std::string>>>) {
+    statement.bind(index, photo_urls_text(value));
+  } else {
+    statement.bind(index, value);
+  }
+}
+
+}  // namespace
+
 Listing read_listing(const Statement& row) {
   Listing l;
-  l.id = row.int64(0);
-  l.listing_id = row.text(1);
-  l.pwid = row.text(2);
-  l.internal_pallet_id = row.optional_text(3);
-  l.marketplace = stored_code<Marketplace>(row, 4);
-  l.title = row.text(5);
-  l.price = row.real(6);
-  l.original_price = row.optional_real(7);
-  l.condition = stored_code<ItemCondition>(row, 8);
-  l.status = stored_code<ListingStatus>(row, 9);
-  l.format = stored_code<ListingFormat>(row, 10);
-  l.views = row.int64(11);
-  l.watchers = row.optional_int64(12);
-  l.sold_price = row.optional_real(13);
-  l.sold_to = row.optional_text(14);
-  if (auto urls = row.optional_text(15)) {
-    l.photo_urls = Json::parse(*urls).get<std::vector<std::string>>();
-  }
-  l.external_url = row.optional_text(16);
-  l.created_at = row.int64(17);
-  l.updated_at = row.int64(18);
-  l.sold_at = row.optional_int64(19);
-  l.description = row.optional_text(20);
+  int column = 0;
+  for_each_listing_member([&](const auto& member) { read_column(row, column++, l.*member.field); });
   return l;
+}
+
+int bind_listing(Statement& statement, const Listing& listing, int first, WrittenMembers which) {
+  int index = first;
+  for_each_written_member(which, [&](const auto& member) { bind_column(statement, index++, listing.*member.field); });
+  return index;
 }
 
 ListingTemplate read_template(const Statement& row) {

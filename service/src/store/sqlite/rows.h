@@ -13,16 +13,13 @@
 #include "records/records.h"
 #include "store/sqlite/sqlite.h"
 #include "store/store.h"
+#include "store/listing_queries.h"
 
 namespace pw::sqlite {
 
 // Literals, so that queries built from them stay string literals (the
-// statement cache is keyed by the text's address).
-#define PW_LISTING_COLUMNS                                                                           \
-  "id, listing_id, pwid, internal_pallet_id, marketplace, title, price, original_price, condition, " \
-  "status, format, views, watchers, sold_price, sold_to, photo_urls, external_url, created_at, "     \
-  "updated_at, sold_at, description"
-
+// statement cache is keyed by the text's address). A listing's columns come
+// from its member table: see listing_queries.h.
 #define PW_TEMPLATE_COLUMNS                                                                                  \
   "id, name, marketplace, title_template, description_template, default_shipping_price, "                    \
   "default_handling_time, default_format, default_condition, best_offer_enabled, is_active, category_name, " \
@@ -48,8 +45,13 @@ std::optional<E> stored_optional_code(const Statement& row, int column) {
   return stored_code<E>(row, column);
 }
 
-// Rows selected with the columns above, in their order.
+// A row selected with listing_columns(), in that order.
 Listing read_listing(const Statement& row);
+// Binds the members of `listing` that `which` writes, in the table's order,
+// from parameter `first` on; answers the number of the next parameter.
+int bind_listing(Statement& statement, const Listing& listing, int first, WrittenMembers which);
+
+// Rows selected with the columns below, in their order.
 ListingTemplate read_template(const Statement& row);
 Settings read_settings(const Statement& row);
 SaleSummary read_sale(const Statement& row);

@@ -7,6 +7,7 @@
 
 #include "records/errors.h"
 #include "rules/lifecycle.h"
+#include "store/listing_queries.h"
 #include "store/sqlite/migrations.h"
 #include "store/sqlite/rows.h"
 #include "store/sqlite/statistics.h"
@@ -25,7 +26,7 @@ const char* listing_query(bool marketplace, bool status, bool pwid) {
   static const std::array<std::string, 8> queries = [] {
     std::array<std::string, 8> built;
     for (int i = 0; i < 8; ++i) {
-      std::string sql = "SELECT " PW_LISTING_COLUMNS " FROM listings WHERE 1";
+      std::string sql = select_listings<" WHERE 1">();
       if (i & 1) sql += " AND marketplace = ?1";
       if (i & 2) sql += " AND status = ?2";
       if (i & 4) sql += " AND pwid = ?3";
@@ -38,25 +39,16 @@ const char* listing_query(bool marketplace, bool status, bool pwid) {
 }
 
 std::optional<Listing> find_listing(Connection& db, std::int64_t id) {
-  auto q = db.prepare("SELECT " PW_LISTING_COLUMNS " FROM listings WHERE id = ?1");
+  auto q = db.prepare(select_listings<" WHERE id = ?1">().c_str());
   q.bind(1, id);
   if (!q.step()) return std::nullopt;
   return read_listing(q);
 }
 
-Listing existing_listing(Connection& db, std::int64_t id) {
+Listing stored_listing(Connection& db, std::int64_t id) {
   auto found = find_listing(db, id);
-  if (!found) throw not_found("Listing not found");
+  if (!found) throw std::runtime_error("a listing just written cannot be read back");
   return *found;
-}
-
-// Every listing of the item, in id order.
-std::vector<Listing> listings_of_item(Connection& db, const std::string& pwid) {
-  auto q = db.prepare("SELECT " PW_LISTING_COLUMNS " FROM listings WHERE pwid = ?1 ORDER BY id");
-  q.bind(1, pwid);
-  std::vector<Listing> found;
-  while (q.step()) found.push_back(read_listing(q));
-  return found;
 }
 
 void record_event(Connection& db, std::int64_t listing, const ListingEvent& event) {
@@ -65,50 +57,34 @@ void record_event(Connection& db, std::int64_t listing, const ListingEvent& even
   q.run();
 }
 
-// Writes what a rule decided: every member of the listing back to its row,
-// its price-history row and its history entry.
-void save(Connection& db, const ListingWrite& write) {
-  const Listing& l = write.listing;
-  if (write.price_change) {
-    auto q = db.prepare(
-        "INSERT INTO price_changes (listing, old_price, new_price, reason, changed_at) VALUES (?1, ?2, ?3, ?4, ?5)");
-    q.bind(1, l.id)
-        .bind(2, write.price_change->old_price)
-        .bind(3, write.price_change->new_price)
-        .bind(4, write.price_change->reason)
-        .bind(5, write.event.at);
-    q.run();
-  }
-  std::optional<Millis> published;
-  if (write.publishes) published = write.event.at;
-  auto q = db.prepare(
-      "UPDATE listings SET pwid = ?2, internal_pallet_id = ?3, marketplace = ?4, title = ?5, price = ?6, "
-      "original_price = ?7, condition = ?8, status = ?9, format = ?10, views = ?11, watchers = ?12, "
-      "sold_price = ?13, sold_to = ?14, sold_at = ?15, photo_urls = ?16, external_url = ?17, "
-      "updated_at = ?18, published_at = coalesce(?19, published_at), "
-      "first_published_at = coalesce(first_published_at, ?19), description = ?20 WHERE id = ?1");
-  q.bind(1, l.id)
-      .bind(2, l.pwid)
-      .bind(3, l.internal_pallet_id)
-      .bind(4, code(l.marketplace))
-      .bind(5, l.title)
-      .bind(6, l.price)
-      .bind(7, l.original_price)
-      .bind(8, code(l.condition))
-      .bind(9, code(l.status))
-      .bind(10, code(l.format))
-      .bind(11, l.views)
-      .bind(12, l.watchers)
-      .bind(13, l.sold_price)
-      .bind(14, l.sold_to)
-      .bind(15, l.sold_at)
-      .bind(16, sqlite::photo_urls_text(l.photo_urls))
-      .bind(17, l.external_url)
-      .bind(18, l.updated_at)
-      .bind(19, published)
-      .bind(20, l.description);
-  q.run();
-  record_event(db, l.id, write.event);
+// Every member a change may touch, ?2 on, the id as ?1; a change that
+// publishes also sets the published times (see ListingWrite).
+const char* save_listing_sql() {
+  static const std::string sql = [] {
+    std::string set;
+    int index = 2;
+    for_each_written_member(WrittenMembers::Changed, [&](const auto& member) {
+      set += std::string(set.empty() ? "" : ", ") + member.column + " = ?" + std::to_string(index++);
+    });
+    const std::string published = "?" + std::to_string(index);
+    return "UPDATE listings SET " + set + ", published_at = coalesce(" + published +
+           ", published_at), first_published_at = coalesce(first_published_at, " + published + ") WHERE id = ?1";
+  }();
+  return sql.c_str();
+}
+
+const char* insert_listing_sql() {
+  static const std::string sql = [] {
+    std::string columns;
+    std::string values;
+    int index = 1;
+    for_each_written_member(WrittenMembers::Created, [&](const auto& member) {
+      columns += std::string(columns.empty() ? "" : ", ") + member.column;
+      values += std::string(values.empty() ? "" : ", ") + "?" + std::to_string(index++);
+    });
+    return "INSERT INTO listings (" + columns + ") VALUES (" + values + ")";
+  }();
+  return sql.c_str();
 }
 
 // The next place among the listings created on `now`'s day, from 1.
@@ -119,35 +95,6 @@ std::int64_t next_sequence_of_the_day(Connection& db, Millis now) {
   q.bind(1, compact_day(now));
   if (!q.step()) throw std::runtime_error("no listing reference sequence returned");
   return q.int64(0);
-}
-
-// A new draft with its CREATED entry; answers its id.
-std::int64_t insert_listing(Connection& db, const NewListing& n, const ListingEvent& created) {
-  const Millis now = created.at;
-  const std::string reference = listing_reference(now, next_sequence_of_the_day(db, now));
-  auto q = db.prepare(
-      "INSERT INTO listings (listing_id, pwid, internal_pallet_id, marketplace, title, price, original_price, "
-      "condition, status, format, views, watchers, photo_urls, external_url, created_at, updated_at, description) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, 'DRAFT', ?9, ?10, ?11, ?12, ?13, ?14, ?14, ?15)");
-  q.bind(1, reference)
-      .bind(2, n.pwid)
-      .bind(3, n.internal_pallet_id)
-      .bind(4, code(n.marketplace))
-      .bind(5, n.title)
-      .bind(6, n.price)
-      .bind(7, n.original_price)
-      .bind(8, code(n.condition))
-      .bind(9, code(n.format))
-      .bind(10, n.views)
-      .bind(11, n.watchers)
-      .bind(12, sqlite::photo_urls_text(n.photo_urls))
-      .bind(13, n.external_url)
-      .bind(14, now)
-      .bind(15, n.description);
-  q.run();
-  const std::int64_t id = db.last_insert_rowid();
-  record_event(db, id, created);
-  return id;
 }
 
 Settings load_settings(Connection& db) {
@@ -163,39 +110,158 @@ std::optional<ListingTemplate> find_template(Connection& db, std::int64_t id) {
   return read_template(q);
 }
 
-ListingTemplate existing_template(Connection& db, std::int64_t id) {
-  auto found = find_template(db, id);
-  if (!found) throw not_found("Template not found");
-  return *found;
-}
-
-void store_template(Connection& db, const ListingTemplate& t) {
-  auto q = db.prepare(
-      "UPDATE templates SET name = ?2, marketplace = ?3, title_template = ?4, description_template = ?5, "
-      "default_shipping_price = ?6, default_handling_time = ?7, default_format = ?8, default_condition = ?9, "
-      "best_offer_enabled = ?10, is_active = ?11, category_name = ?12, updated_at = ?13 WHERE id = ?1");
-  q.bind(1, t.id)
-      .bind(2, t.name)
-      .bind(3, code(t.marketplace))
-      .bind(4, t.title_template)
-      .bind(5, t.description_template)
-      .bind(6, t.default_shipping_price)
-      .bind(7, t.default_handling_time)
-      .bind(8, sqlite::optional_code(t.default_format))
-      .bind(9, sqlite::optional_code(t.default_condition))
-      .bind(10, sqlite::optional_flag(t.best_offer_enabled))
-      .bind(11, sqlite::flag(t.is_active))
-      .bind(12, t.category_name)
-      .bind(13, t.updated_at);
-  q.run();
-}
-
 void configure(Connection& db) {
   db.execute("PRAGMA foreign_keys = ON");
   // Wait for another writer (a second process on the same file) instead of
   // failing at once.
   sqlite3_busy_timeout(db.handle(), 5000);
 }
+
+
+// The store's side of one open transaction on the writer connection.
+class SqliteTransaction final : public StoreTransaction {
+ public:
+  explicit SqliteTransaction(Connection& db) : db_(db) {}
+
+  // The writer holds the database's write lock for the whole transaction
+  // (BEGIN IMMEDIATE), so what it reads stays as read until it ends.
+  std::optional<Listing> listing(std::int64_t id) override { return find_listing(db_, id); }
+
+  std::vector<Listing> item(const std::string& pwid) override {
+    auto q = db_.prepare(select_listings<" WHERE pwid = ?1 ORDER BY id">().c_str());
+    q.bind(1, pwid);
+    std::vector<Listing> found;
+    while (q.step()) found.push_back(read_listing(q));
+    return found;
+  }
+
+  Listing insert(const NewListing& n, const ListingEvent& created) override {
+    Listing l;
+    static_cast<NewListing&>(l) = n;
+    l.listing_id = listing_reference(created.at, next_sequence_of_the_day(db_, created.at));
+    l.status = ListingStatus::Draft;
+    l.created_at = l.updated_at = created.at;
+    auto q = db_.prepare(insert_listing_sql());
+    sqlite::bind_listing(q, l, 1, WrittenMembers::Created);
+    q.run();
+    const std::int64_t id = db_.last_insert_rowid();
+    record_event(db_, id, created);
+    return stored_listing(db_, id);
+  }
+
+  Listing save(const ListingWrite& write) override {
+    const Listing& l = write.listing;
+    if (write.price_change) {
+      auto q = db_.prepare(
+          "INSERT INTO price_changes (listing, old_price, new_price, reason, changed_at) "
+          "VALUES (?1, ?2, ?3, ?4, ?5)");
+      q.bind(1, l.id)
+          .bind(2, write.price_change->old_price)
+          .bind(3, write.price_change->new_price)
+          .bind(4, write.price_change->reason)
+          .bind(5, write.event.at);
+      q.run();
+    }
+    std::optional<Millis> published;
+    if (write.publishes) published = write.event.at;
+    auto q = db_.prepare(save_listing_sql());
+    q.bind(1, l.id);
+    q.bind(sqlite::bind_listing(q, l, 2, WrittenMembers::Changed), published);
+    q.run();
+    record_event(db_, l.id, write.event);
+    return stored_listing(db_, l.id);
+  }
+
+  void record(std::int64_t listing, const ListingEvent& event) override { record_event(db_, listing, event); }
+
+  void remove(std::int64_t listing) override {
+    auto q = db_.prepare("DELETE FROM listings WHERE id = ?1");
+    q.bind(1, listing);
+    q.run();
+  }
+
+  Settings settings() override { return load_settings(db_); }
+
+  void save_settings(const Settings& s) override {
+    auto q = db_.prepare(
+        "INSERT INTO settings (id, " PW_SETTINGS_COLUMNS
+        ") VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
+        "ON CONFLICT (id) DO UPDATE SET new_sale = ?1, price_change = ?2, low_stock = ?3, daily_report = ?4, "
+        "weekly_report = ?5, auto_relist = ?6, auto_price_reduction = ?7, cross_post = ?8, inventory_sync = ?9");
+    using sqlite::flag;
+    q.bind(1, flag(s.notifications.new_sale))
+        .bind(2, flag(s.notifications.price_change))
+        .bind(3, flag(s.notifications.low_stock))
+        .bind(4, flag(s.notifications.daily_report))
+        .bind(5, flag(s.notifications.weekly_report))
+        .bind(6, flag(s.automation.auto_relist))
+        .bind(7, flag(s.automation.auto_price_reduction))
+        .bind(8, flag(s.automation.cross_post))
+        .bind(9, flag(s.automation.inventory_sync));
+    q.run();
+  }
+
+  std::optional<ListingTemplate> listing_template(std::int64_t id) override { return find_template(db_, id); }
+
+  ListingTemplate insert_template(const NewTemplate& t, Millis now) override {
+    auto q = db_.prepare(
+        "INSERT INTO templates (name, marketplace, title_template, description_template, default_shipping_price, "
+        "default_handling_time, default_format, default_condition, best_offer_enabled, is_active, category_name, "
+        "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)");
+    q.bind(1, t.name)
+        .bind(2, code(t.marketplace))
+        .bind(3, t.title_template)
+        .bind(4, t.description_template)
+        .bind(5, t.default_shipping_price)
+        .bind(6, t.default_handling_time)
+        .bind(7, sqlite::optional_code(t.default_format))
+        .bind(8, sqlite::optional_code(t.default_condition))
+        .bind(9, sqlite::optional_flag(t.best_offer_enabled))
+        .bind(10, sqlite::flag(t.is_active))
+        .bind(11, t.category_name)
+        .bind(12, now);
+    q.run();
+    auto created = find_template(db_, db_.last_insert_rowid());
+    if (!created) throw std::runtime_error("a template just written cannot be read back");
+    return *created;
+  }
+
+  void save_template(const ListingTemplate& t) override {
+    auto q = db_.prepare(
+        "UPDATE templates SET name = ?2, marketplace = ?3, title_template = ?4, description_template = ?5, "
+        "default_shipping_price = ?6, default_handling_time = ?7, default_format = ?8, default_condition = ?9, "
+        "best_offer_enabled = ?10, is_active = ?11, category_name = ?12, updated_at = ?13 WHERE id = ?1");
+    q.bind(1, t.id)
+        .bind(2, t.name)
+        .bind(3, code(t.marketplace))
+        .bind(4, t.title_template)
+        .bind(5, t.description_template)
+        .bind(6, t.default_shipping_price)
+        .bind(7, t.default_handling_time)
+        .bind(8, sqlite::optional_code(t.default_format))
+        .bind(9, sqlite::optional_code(t.default_condition))
+        .bind(10, sqlite::optional_flag(t.best_offer_enabled))
+        .bind(11, sqlite::flag(t.is_active))
+        .bind(12, t.category_name)
+        .bind(13, t.updated_at);
+    q.run();
+  }
+
+  void remove_template(std::int64_t id) override {
+    auto q = db_.prepare("DELETE FROM templates WHERE id = ?1");
+    q.bind(1, id);
+    q.run();
+  }
+
+  void in_savepoint(const std::function<void()>& work) override {
+    sqlite::Savepoint savepoint(db_);
+    work();
+    savepoint.release();
+  }
+
+ private:
+  Connection& db_;
+};
 
 }  // namespace
 
@@ -258,23 +324,14 @@ auto SqliteStore::read(Work&& work) {
   return work(*reader);
 }
 
-template <typename Work>
-auto SqliteStore::write(Work&& work) {
+void SqliteStore::write(const std::function<void(StoreTransaction&)>& work) {
   std::lock_guard lock(writer_mutex_);
-  if (batch_depth_ > 0) return work(*writer_);
-  sqlite::Transaction tx(*writer_);
-  auto result = work(*writer_);
-  tx.commit();
-  return result;
-}
-
-void SqliteStore::in_one_transaction(const std::function<void()>& work) {
-  std::lock_guard lock(writer_mutex_);
+  SqliteTransaction tx(*writer_);
   if (batch_depth_ > 0) {
-    work();
+    work(tx);
     return;
   }
-  sqlite::Transaction tx(*writer_);
+  sqlite::Transaction transaction(*writer_);
   struct Inside {
     SqliteStore& store;
     explicit Inside(SqliteStore& s) : store(s) {
@@ -286,19 +343,8 @@ void SqliteStore::in_one_transaction(const std::function<void()>& work) {
       --store.batch_depth_;
     }
   } inside(*this);
-  work();
-  tx.commit();
-}
-
-void SqliteStore::in_savepoint(const std::function<void()>& work) {
-  std::lock_guard lock(writer_mutex_);
-  if (batch_depth_ == 0) {
-    in_one_transaction(work);
-    return;
-  }
-  sqlite::Savepoint savepoint(*writer_);
-  work();
-  savepoint.release();
+  work(tx);
+  transaction.commit();
 }
 
 std::string SqliteStore::integrity_check() {
@@ -334,89 +380,17 @@ std::optional<Listing> SqliteStore::listing(std::int64_t id) {
 
 std::optional<Listing> SqliteStore::listing_by_reference(const std::string& listing_id) {
   return read([&](Connection& db) -> std::optional<Listing> {
-    auto q = db.prepare("SELECT " PW_LISTING_COLUMNS " FROM listings WHERE listing_id = ?1");
+    auto q = db.prepare(select_listings<" WHERE listing_id = ?1">().c_str());
     q.bind(1, listing_id);
     if (!q.step()) return std::nullopt;
     return read_listing(q);
   });
 }
 
-Listing SqliteStore::create_listing(const NewListing& n, Millis now) {
-  return write([&](Connection& db) {
-    return existing_listing(db, insert_listing(db, n, {now, ListingEventKind::Created, std::nullopt}));
-  });
-}
-
-Listing SqliteStore::update_listing(std::int64_t id, const ListingChanges& changes, Millis now) {
-  return write([&](Connection& db) {
-    save(db, edit_listing(existing_listing(db, id), changes, now));
-    return existing_listing(db, id);
-  });
-}
-
-Listing SqliteStore::delete_listing(std::int64_t id) {
-  return write([&](Connection& db) {
-    Listing l = existing_listing(db, id);
-    auto q = db.prepare("DELETE FROM listings WHERE id = ?1");
-    q.bind(1, id);
-    q.run();
-    return l;
-  });
-}
-
-Listing SqliteStore::apply(std::int64_t id, ListingAction action, Millis now, const std::optional<Sale>& sale) {
-  if (action == ListingAction::MarkSold) {
-    if (!sale) throw std::logic_error("marking a listing sold needs the sale");
-    return mark_sold(id, *sale, now).listing;
-  }
-  return write([&](Connection& db) {
-    save(db, apply_action(existing_listing(db, id), action, now));
-    return existing_listing(db, id);
-  });
-}
-
-// The status check and the sale run under the write lock (BEGIN IMMEDIATE),
-// so of two sales racing for one item the second sees the first's result.
-SaleOutcome SqliteStore::mark_sold(std::int64_t id, const Sale& sale, Millis now) {
-  return write([&](Connection& db) {
-    const ListingWrite sold = sell_listing(existing_listing(db, id), sale, now);
-    save(db, sold);
-    SaleOutcome outcome;
-    for (const ListingWrite& ended :
-         siblings_ended_by_sale(sold.listing, listings_of_item(db, sold.listing.pwid), load_settings(db), now)) {
-      save(db, ended);
-      outcome.ended_listing_ids.push_back(ended.listing.id);
-    }
-    outcome.listing = existing_listing(db, id);
-    return outcome;
-  });
-}
-
-Listing SqliteStore::change_price(std::int64_t id, const PriceChange& change, Millis now) {
-  return write([&](Connection& db) {
-    save(db, reprice_listing(existing_listing(db, id), change, now));
-    return existing_listing(db, id);
-  });
-}
-
-std::vector<Listing> SqliteStore::cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces,
-                                             Millis now) {
-  return write([&](Connection& db) {
-    const Listing source = existing_listing(db, id);
-    const CrossListing plan = cross_list_listing(source, marketplaces, listings_of_item(db, source.pwid), now);
-    std::vector<Listing> copies;
-    for (const auto& copy : plan.copies) {
-      copies.push_back(existing_listing(db, insert_listing(db, copy, plan.copy_event)));
-    }
-    record_event(db, id, plan.source_event);
-    return copies;
-  });
-}
-
 std::vector<ListingEvent> SqliteStore::history(std::int64_t id) {
   return read([&](Connection& db) {
     sqlite::ReadSnapshot snapshot(db);
-    existing_listing(db, id);
+    if (!find_listing(db, id)) throw not_found("Listing not found");
     auto q = db.prepare("SELECT at, event, detail FROM listing_events WHERE listing = ?1 ORDER BY at, id");
     q.bind(1, id);
     std::vector<ListingEvent> events;
@@ -428,28 +402,6 @@ std::vector<ListingEvent> SqliteStore::history(std::int64_t id) {
 
 Settings SqliteStore::settings() {
   return read([&](Connection& db) { return load_settings(db); });
-}
-
-Settings SqliteStore::save_settings(const Settings& s) {
-  return write([&](Connection& db) {
-    auto q = db.prepare(
-        "INSERT INTO settings (id, " PW_SETTINGS_COLUMNS
-        ") VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) "
-        "ON CONFLICT (id) DO UPDATE SET new_sale = ?1, price_change = ?2, low_stock = ?3, daily_report = ?4, "
-        "weekly_report = ?5, auto_relist = ?6, auto_price_reduction = ?7, cross_post = ?8, inventory_sync = ?9");
-    using sqlite::flag;
-    q.bind(1, flag(s.notifications.new_sale))
-        .bind(2, flag(s.notifications.price_change))
-        .bind(3, flag(s.notifications.low_stock))
-        .bind(4, flag(s.notifications.daily_report))
-        .bind(5, flag(s.notifications.weekly_report))
-        .bind(6, flag(s.automation.auto_relist))
-        .bind(7, flag(s.automation.auto_price_reduction))
-        .bind(8, flag(s.automation.cross_post))
-        .bind(9, flag(s.automation.inventory_sync));
-    q.run();
-    return load_settings(db);
-  });
 }
 
 // Templates
@@ -471,53 +423,6 @@ std::vector<ListingTemplate> SqliteStore::templates(std::optional<Marketplace> m
 
 std::optional<ListingTemplate> SqliteStore::listing_template(std::int64_t id) {
   return read([&](Connection& db) { return find_template(db, id); });
-}
-
-ListingTemplate SqliteStore::create_template(const NewTemplate& t, Millis now) {
-  return write([&](Connection& db) {
-    auto q = db.prepare(
-        "INSERT INTO templates (name, marketplace, title_template, description_template, default_shipping_price, "
-        "default_handling_time, default_format, default_condition, best_offer_enabled, is_active, category_name, "
-        "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)");
-    q.bind(1, t.name)
-        .bind(2, code(t.marketplace))
-        .bind(3, t.title_template)
-        .bind(4, t.description_template)
-        .bind(5, t.default_shipping_price)
-        .bind(6, t.default_handling_time)
-        .bind(7, sqlite::optional_code(t.default_format))
-        .bind(8, sqlite::optional_code(t.default_condition))
-        .bind(9, sqlite::optional_flag(t.best_offer_enabled))
-        .bind(10, sqlite::flag(t.is_active))
-        .bind(11, t.category_name)
-        .bind(12, now);
-    q.run();
-    return existing_template(db, db.last_insert_rowid());
-  });
-}
-
-ListingTemplate SqliteStore::update_template(std::int64_t id, const TemplateChanges& changes, Millis now) {
-  return write([&](Connection& db) {
-    store_template(db, edit_template(existing_template(db, id), changes, now));
-    return existing_template(db, id);
-  });
-}
-
-ListingTemplate SqliteStore::delete_template(std::int64_t id) {
-  return write([&](Connection& db) {
-    ListingTemplate t = existing_template(db, id);
-    auto q = db.prepare("DELETE FROM templates WHERE id = ?1");
-    q.bind(1, id);
-    q.run();
-    return t;
-  });
-}
-
-ListingTemplate SqliteStore::toggle_template(std::int64_t id, Millis now) {
-  return write([&](Connection& db) {
-    store_template(db, toggle_template_active(existing_template(db, id), now));
-    return existing_template(db, id);
-  });
 }
 
 // Statistics

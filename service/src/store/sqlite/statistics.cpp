@@ -52,7 +52,7 @@ OverviewStats query_overview(Connection& db, Millis now) {
     if (q.step()) s.listings_published_today = q.int64(0);
   }
   {
-    auto q = db.prepare("SELECT " PW_LISTING_COLUMNS " FROM listings ORDER BY created_at DESC, id DESC LIMIT 10");
+    auto q = db.prepare(select_listings<" ORDER BY created_at DESC, id DESC LIMIT 10">().c_str());
     while (q.step()) s.recent_listings.push_back(read_listing(q));
   }
   {

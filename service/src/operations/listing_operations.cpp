@@ -1,0 +1,106 @@
+#include "operations/listing_operations.h"
+
+#include <stdexcept>
+
+#include "records/errors.h"
+
+namespace pw {
+
+namespace operations {
+
+Listing existing_listing(StoreTransaction& tx, std::int64_t id) {
+  auto found = tx.listing(id);
+  if (!found) throw not_found("Listing not found");
+  return *found;
+}
+
+Listing create_listing(StoreTransaction& tx, const NewListing& listing, Millis now) {
+  return tx.insert(listing, {now, ListingEventKind::Created, std::nullopt});
+}
+
+Listing edit_listing(StoreTransaction& tx, std::int64_t id, const ListingChanges& changes, Millis now) {
+  return tx.save(pw::edit_listing(existing_listing(tx, id), changes, now));
+}
+
+Listing delete_listing(StoreTransaction& tx, std::int64_t id) {
+  Listing listing = existing_listing(tx, id);
+  tx.remove(id);
+  return listing;
+}
+
+Listing apply_action(StoreTransaction& tx, std::int64_t id, ListingAction action, Millis now) {
+  return tx.save(pw::apply_action(existing_listing(tx, id), action, now));
+}
+
+SaleOutcome sell_listing(StoreTransaction& tx, std::int64_t id, const Sale& sale, Millis now) {
+  const Listing listing = existing_listing(tx, id);
+  // The whole item is locked before the status is looked at, so that of two
+  // sales racing for one item the second sees the first's result.
+  const std::vector<Listing> item = tx.item(listing.pwid);
+  const ListingWrite sold = pw::sell_listing(listing, sale, now);
+  SaleOutcome outcome;
+  outcome.listing = tx.save(sold);
+  for (const ListingWrite& ended : siblings_ended_by_sale(sold.listing, item, tx.settings(), now)) {
+    tx.save(ended);
+    outcome.ended_listing_ids.push_back(ended.listing.id);
+  }
+  return outcome;
+}
+
+Listing reprice_listing(StoreTransaction& tx, std::int64_t id, const PriceChange& change, Millis now) {
+  return tx.save(pw::reprice_listing(existing_listing(tx, id), change, now));
+}
+
+std::vector<Listing> cross_list(StoreTransaction& tx, std::int64_t id, const std::vector<Marketplace>& marketplaces,
+                                Millis now) {
+  const Listing source = existing_listing(tx, id);
+  const CrossListing plan = cross_list_listing(source, marketplaces, tx.item(source.pwid), now);
+  std::vector<Listing> copies;
+  for (const NewListing& copy : plan.copies) copies.push_back(tx.insert(copy, plan.copy_event));
+  tx.record(id, plan.source_event);
+  return copies;
+}
+
+}  // namespace operations
+
+Listing Store::create_listing(const NewListing& listing, Millis now) {
+  return transaction([&](StoreTransaction& tx) { return operations::create_listing(tx, listing, now); });
+}
+
+Listing Store::update_listing(std::int64_t id, const ListingChanges& changes, Millis now) {
+  return transaction([&](StoreTransaction& tx) { return operations::edit_listing(tx, id, changes, now); });
+}
+
+Listing Store::delete_listing(std::int64_t id) {
+  return transaction([&](StoreTransaction& tx) { return operations::delete_listing(tx, id); });
+}
+
+Listing Store::apply(std::int64_t id, ListingAction action, Millis now, const std::optional<Sale>& sale) {
+  if (action == ListingAction::MarkSold) {
+    if (!sale) throw std::logic_error("marking a listing sold needs the sale");
+    return mark_sold(id, *sale, now).listing;
+  }
+  return transaction([&](StoreTransaction& tx) { return operations::apply_action(tx, id, action, now); });
+}
+
+SaleOutcome Store::mark_sold(std::int64_t id, const Sale& sale, Millis now) {
+  return transaction([&](StoreTransaction& tx) { return operations::sell_listing(tx, id, sale, now); });
+}
+
+Listing Store::change_price(std::int64_t id, const PriceChange& change, Millis now) {
+  return transaction([&](StoreTransaction& tx) { return operations::reprice_listing(tx, id, change, now); });
+}
+
+std::vector<Listing> Store::cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces, Millis now) {
+  return transaction([&](StoreTransaction& tx) { return operations::cross_list(tx, id, marketplaces, now); });
+}
+
+void Store::in_one_transaction(const std::function<void()>& work) {
+  write([&](StoreTransaction&) { work(); });
+}
+
+void Store::in_savepoint(const std::function<void()>& work) {
+  write([&](StoreTransaction& tx) { tx.in_savepoint(work); });
+}
+
+}  // namespace pw
