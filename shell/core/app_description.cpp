@@ -10,7 +10,7 @@ namespace parcelwise {
 Identity app_identity() {
   return Identity{
       .product_name = "Parcelwise",
-      .version = "1.0.0",
+      .version = build_settings::version,
       .identifier = "com.brackwater.pwise",
       .package_name = "parcelwise",
       .description = "Parcelwise - Marketplace Listing Management",

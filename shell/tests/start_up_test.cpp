@@ -70,7 +70,7 @@ Outcome run_shell_both_streams(const std::string& arguments) {
 TEST(StartUp, AnswersHelpAndVersionAndRefusesAnythingElseWithStatus2) {
   const Outcome version = run_shell_both_streams("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.standard_error, "parcelwise 1.0.0\n");
+  EXPECT_EQ(version.standard_error, "parcelwise " PW_PROJECT_VERSION "\n");
 
   const Outcome help = run_shell_both_streams("--help");
   EXPECT_EQ(help.status, 0);

@@ -75,11 +75,14 @@ trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
 # --- the package file ---------------------------------------------------------
+# The version everything in the package is to carry: the project's.
+version=$(sed -n 's/^project(parcelwise VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[[ -n "$version" ]] || fail "CMakeLists.txt's project() names no version"
 started=$SECONDS
 package=$(scripts/package | tail -n 1)
 say "built $package in $((SECONDS - started)) s"
-[[ $(basename "$package") == "parcelwise_1.0.0_$(dpkg --print-architecture).deb" ]] || fail "unexpected file name $package"
-[[ $(dpkg-deb -f "$package" Package) == parcelwise && $(dpkg-deb -f "$package" Version) == 1.0.0 ]] ||
+[[ $(basename "$package") == "parcelwise_${version}_$(dpkg --print-architecture).deb" ]] || fail "unexpected file name $package"
+[[ $(dpkg-deb -f "$package" Package) == parcelwise && $(dpkg-deb -f "$package" Version) == "$version" ]] ||
   fail "unexpected package name or version"
 
 contents=$(dpkg-deb -c "$package" | awk '{print $6}')
@@ -101,8 +104,11 @@ done
 if grep -q -- "-dev" <<<"$depends"; then fail "Depends names a development package: $depends"; fi
 
 dpkg-deb -x "$package" "$scratch/unpacked"
-appstreamcli validate --no-net "$scratch/unpacked/usr/share/metainfo/com.brackwater.pwise.metainfo.xml" >/dev/null ||
-  fail "appstreamcli validate: $(appstreamcli validate --no-net "$scratch/unpacked/usr/share/metainfo/com.brackwater.pwise.metainfo.xml")"
+metainfo="$scratch/unpacked/usr/share/metainfo/com.brackwater.pwise.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" >/dev/null ||
+  fail "appstreamcli validate: $(appstreamcli validate --no-net "$metainfo")"
+# The validation passes a release without a version, so it is looked for.
+grep -qF "<release version=\"$version\" " "$metainfo" || fail "the metainfo names no release $version: $(grep '<release' "$metainfo")"
 desktop-file-validate "$scratch/unpacked/usr/share/applications/com.brackwater.pwise.desktop" ||
   fail "desktop-file-validate found faults"
 for size in 32 128 256; do
@@ -119,8 +125,8 @@ plan=$(apt-get -s -f install 2>&1)
 grep -q "0 upgraded, 0 newly installed, 0 to remove" <<<"$plan" || fail "apt would change something to satisfy the package: $plan"
 
 [[ $(command -v parcelwise) == /usr/bin/parcelwise ]] || fail "parcelwise on PATH is $(command -v parcelwise)"
-[[ $(parcelwise --version) == "parcelwise 1.0.0" ]] || fail "parcelwise --version: $(parcelwise --version)"
-[[ $(parcelwise-service --version) == "parcelwise-service 1.0.0" ]] || fail "parcelwise-service --version"
+[[ $(parcelwise --version) == "parcelwise $version" ]] || fail "parcelwise --version: $(parcelwise --version)"
+[[ $(parcelwise-service --version) == "parcelwise-service $version" ]] || fail "parcelwise-service --version: $(parcelwise-service --version)"
 parcelwise --help | grep -q "^usage: parcelwise" || fail "parcelwise --help"
 parcelwise-service --help | grep -q "^usage: parcelwise-service" || fail "parcelwise-service --help"
 status=0

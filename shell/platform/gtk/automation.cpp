@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/build_settings.h"
 #include "core/launch_options.h"
 
 namespace parcelwise::platform {
@@ -25,7 +26,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   auto* state = static_cast<AutomationState*>(data);
   g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, state->identity.product_name.c_str());
-  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_application_info_set_version(info, build_settings::version_major, build_settings::version_minor,
+                                      build_settings::version_patch);
   webkit_automation_session_set_application_info(session, info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), state);
 }
