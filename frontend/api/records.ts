@@ -97,6 +97,8 @@ export interface Listing {
   title: string;
   price: number;
   originalPrice?: number;
+  /** What the seller paid for the item, for their margin; 0 or more. */
+  costOfGoods?: number;
   condition: ItemCondition;
   status: ListingStatus;
   format?: ListingFormat;

@@ -9,6 +9,7 @@ import {
   type Marketplace,
   type NewListing,
 } from "../api/records";
+import { fieldProblem, TITLE_MAX, type FieldMember, type FieldProblem } from "./fieldRules";
 
 /** What the listing dialog's controls hold: text as typed, codes as chosen. */
 export type ListingFormValues = {
@@ -33,17 +34,10 @@ export type ListingFormInitialValues = {
   pwid?: string;
 };
 
-export type ListingFormField = "title" | "marketplace" | "price" | "condition" | "pwid" | "description";
+/** The dialog's controls, in the order their messages are reported. */
+const LISTING_FORM_FIELDS = ["title", "marketplace", "condition", "price", "pwid", "description"] as const satisfies readonly FieldMember[];
+export type ListingFormField = (typeof LISTING_FORM_FIELDS)[number];
 export type ListingFormErrors = Partial<Record<ListingFormField, string>>;
-
-export const TITLE_MAX = 80;
-export const DESCRIPTION_MAX = 5000;
-
-/** A price as typed: digits with at most two decimals, or a fraction alone (".5"). */
-const PRICE_TEXT = /^(?:\d+(?:\.\d{0,2})?|\.\d{1,2})$/;
-const DECIMAL_TEXT = /^(?:\d+(?:\.\d*)?|\.\d+)$/;
-
-const characters = (text: string) => [...text].length;
 
 export function emptyListingForm(initial: ListingFormInitialValues = {}): ListingFormValues {
   return {
@@ -69,39 +63,45 @@ export function listingFormFromListing(listing: Listing): ListingFormValues {
   };
 }
 
+/** The form's words for each way a field breaks its rule. */
+const MESSAGES: Record<ListingFormField, Partial<Record<FieldProblem, string>>> = {
+  title: { missing: "Title is required", tooLong: `Title must be at most ${TITLE_MAX} characters` },
+  marketplace: { missing: "Choose a marketplace", unknownCode: "Choose a marketplace" },
+  price: {
+    missing: "Price is required",
+    negative: "Price must be greater than 0",
+    zero: "Price must be greater than 0",
+    notNumber: "Price must be a number",
+    tooManyDecimals: "Price can have at most two decimals",
+  },
+  condition: { missing: "Choose a condition", unknownCode: "Choose a condition" },
+  pwid: { missing: "PWID is required" },
+  description: { tooLong: "Description must be at most 5,000 characters" },
+};
+
+function fieldError(field: ListingFormField, text: string): string | undefined {
+  const problem = fieldProblem(field, text);
+  if (problem === undefined) return undefined;
+  // A problem the form has no words for must still keep the form from being sent.
+  return MESSAGES[field][problem] ?? "This value is not allowed";
+}
+
 /**
  * The price check on its own, shared with the price-change dialog.
  * `unreadable` is set when the field holds something that is not a number at all
  * (a number field then reports its value as empty).
  */
 export function priceError(text: string, unreadable = false): string | undefined {
-  const value = text.trim();
-  if (unreadable) return "Price must be a number";
-  if (value === "") return "Price is required";
-  if (value.startsWith("-") && DECIMAL_TEXT.test(value.slice(1))) return "Price must be greater than 0";
-  if (!DECIMAL_TEXT.test(value)) return "Price must be a number";
-  if (Number(value) <= 0) return "Price must be greater than 0";
-  if (!PRICE_TEXT.test(value)) return "Price can have at most two decimals";
-  return undefined;
+  if (unreadable) return MESSAGES.price.notNumber;
+  return fieldError("price", text);
 }
 
 /** Every check before sending; an empty result means the form may be sent. */
 export function validateListingForm(values: ListingFormValues, options: { priceUnreadable?: boolean } = {}): ListingFormErrors {
   const errors: ListingFormErrors = {};
-  const title = values.title.trim();
-  if (title === "") errors.title = "Title is required";
-  else if (characters(title) > TITLE_MAX) errors.title = `Title must be at most ${TITLE_MAX} characters`;
-
-  if (!(MARKETPLACES as readonly string[]).includes(values.marketplace)) errors.marketplace = "Choose a marketplace";
-  if (!(ITEM_CONDITIONS as readonly string[]).includes(values.condition)) errors.condition = "Choose a condition";
-
-  const price = priceError(values.price, options.priceUnreadable);
-  if (price) errors.price = price;
-
-  if (values.pwid.trim() === "") errors.pwid = "PWID is required";
-
-  if (characters(values.description) > DESCRIPTION_MAX) {
-    errors.description = "Description must be at most 5,000 characters";
+  for (const field of LISTING_FORM_FIELDS) {
+    const error = field === "price" ? priceError(values.price, options.priceUnreadable) : fieldError(field, values[field]);
+    if (error) errors[field] = error;
   }
   return errors;
 }

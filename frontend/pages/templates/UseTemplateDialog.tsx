@@ -6,7 +6,7 @@ import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
 import { cn } from "../../ui/cn";
-import { TITLE_MAX } from "../../listing/listingForm";
+import { TITLE_MAX } from "../../listing/fieldRules";
 import { fillDescription, fillTitle, templateVariables } from "./templateVariables";
 
 export type FilledTemplate = { title: string; description: string };

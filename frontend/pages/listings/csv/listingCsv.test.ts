@@ -21,6 +21,7 @@ const tricky: Listing = {
   description: "Line one\nLine two, with a comma\r\nand a CRLF; Grüße, 日本語, emoji 🙂",
   price: 1249,
   originalPrice: 1300.5,
+  costOfGoods: 410,
   condition: "OPEN_BOX",
   status: "ACTIVE",
   format: "AUCTION",
@@ -48,6 +49,7 @@ describe("export and import", () => {
         price: original.price,
         format: original.format,
         originalPrice: original.originalPrice,
+        costOfGoods: original.costOfGoods,
         internalPalletId: original.internalPalletId,
         description: original.description,
         views: original.views,
@@ -59,7 +61,12 @@ describe("export and import", () => {
   it("writes money as plain decimals and times as ISO 8601, and no cell starts a formula", async () => {
     const { rows } = await parseCsv(listingsToCsv([formulas]));
     const cell = (name: string) => rows[0][EXPORT_COLUMNS.indexOf(name as never)];
-    expect([cell("price"), cell("originalPrice"), cell("createdAt")]).toEqual(["1249.00", "1300.50", "2026-12-15T10:00:00.000Z"]);
+    expect([cell("price"), cell("originalPrice"), cell("costOfGoods"), cell("createdAt")]).toEqual([
+      "1249.00",
+      "1300.50",
+      "410.00",
+      "2026-12-15T10:00:00.000Z",
+    ]);
     expect([cell("title"), cell("pwid"), cell("description"), cell("internalPalletId")]).toEqual([
       "'=HYPERLINK(\"http://x\")",
       "'+PWID8",
@@ -113,6 +120,7 @@ describe("guessColumns", () => {
     [["Photos", "URL", "MSRP", "Pallet ID", "Notes"], ["photoUrls", "externalUrl", "originalPrice", "internalPalletId", "description"]],
     [["id", "status", "createdAt", "Colour"], [null, null, null, null]],
     [["Title", "Name"], ["title", null]],
+    [["Unit Cost", "COGS", "cost of goods"], ["costOfGoods", null, null]],
   ])("%j -> %j", (headers, expected) => {
     expect(guessColumns(headers)).toEqual(expected);
   });
@@ -137,5 +145,35 @@ describe("rowToListing", () => {
     [["Lamp", "P1", "EBAY", "NEW", "5", "many"], 'views "many" is not a whole number'],
   ])("%j has the problem %j", (cells, problem) => {
     expect(rowToListing(cells, mapping).problems).toEqual([problem]);
+  });
+});
+
+describe("rowToListing beyond the five required members", () => {
+  const headers = ["title", "pwid", "marketplace", "condition", "price", "Pallet", "Notes", "URL", "Photos", "COGS"];
+  const mapping = guessColumns(headers);
+  const required: Record<string, string> = { title: "Lamp", pwid: "P1", marketplace: "EBAY", condition: "NEW", price: "5" };
+  const row = (changes: Record<string, string>) => {
+    const cells = { ...required, ...changes };
+    return headers.map((header) => cells[header] ?? "");
+  };
+
+  it("reads the cost of goods as money, with or without a dollar sign", () => {
+    expect(rowToListing(row({ COGS: "$3.50" }), mapping)).toEqual({
+      listing: { title: "Lamp", pwid: "P1", marketplace: "EBAY", condition: "NEW", price: 5, costOfGoods: 3.5 },
+      problems: [],
+    });
+  });
+
+  it.each([
+    [{ title: "x".repeat(81) }, "title is longer than 80 characters"],
+    [{ price: "0" }, 'price "0" must be more than 0'],
+    [{ price: "$0.00" }, 'price "$0.00" must be more than 0'],
+    [{ COGS: "-1" }, 'costOfGoods "-1" is not an amount such as 19.99'],
+    [{ Pallet: "p".repeat(65) }, "internalPalletId is longer than 64 characters"],
+    [{ Notes: "d".repeat(5001) }, "description is longer than 5,000 characters"],
+    [{ URL: "javascript:alert(1)" }, 'externalUrl "javascript:alert(1)" is not a web address (http:// or https://)'],
+    [{ Photos: "https://img.example/a.jpg file:///etc/passwd" }, 'photoUrls "file:///etc/passwd" is not a web address (http:// or https://)'],
+  ])("%j has the problem %j", (changes, problem) => {
+    expect(rowToListing(row(changes), mapping).problems).toEqual([problem]);
   });
 });

@@ -8,52 +8,62 @@ import {
   type Listing,
   type NewListing,
 } from "../../../api/records";
+import {
+  DESCRIPTION_MAX,
+  FIELD_MEMBERS,
+  FIELD_RULES,
+  PALLET_ID_MAX,
+  REQUIRED_MEMBERS,
+  TITLE_MAX,
+  isWebAddress,
+  type FieldMember,
+  type FieldProblem,
+} from "../../../listing/fieldRules";
 
-/** Every member of a listing, in the export's column order; the header row names them as they are. */
-export const EXPORT_COLUMNS = [
-  "id",
-  "listingId",
-  "pwid",
-  "internalPalletId",
-  "marketplace",
-  "title",
-  "description",
-  "price",
-  "originalPrice",
-  "condition",
-  "status",
-  "format",
-  "views",
-  "watchers",
-  "soldPrice",
-  "soldTo",
-  "photoUrls",
-  "externalUrl",
-  "createdAt",
-  "updatedAt",
-] as const satisfies readonly (keyof Listing)[];
+type ExportColumn = {
+  /** Money is written as a plain decimal; free text is guarded against running as a formula. */
+  cell: "money" | "text" | "plain";
+};
+type ImportColumn = ExportColumn & {
+  /** Header names as people write them, reduced to letters and digits, that an import maps to the member. */
+  aliases: readonly string[];
+};
 
-/** The members a new listing can be given, which an import maps columns to. */
-export const IMPORT_MEMBERS = [
-  "title",
-  "pwid",
-  "marketplace",
-  "condition",
-  "price",
-  "format",
-  "originalPrice",
-  "internalPalletId",
-  "description",
-  "views",
-  "watchers",
-  "photoUrls",
-  "externalUrl",
-] as const;
-export type ImportMember = (typeof IMPORT_MEMBERS)[number];
-export const REQUIRED_MEMBERS: readonly ImportMember[] = ["title", "pwid", "marketplace", "condition", "price"];
+/**
+ * Every member of a listing, in the export's column order; the header row
+ * names them as they are. Every member that has a field rule is imported too,
+ * so a new member cannot be left out of either.
+ */
+const COLUMNS: { [M in keyof Listing]-?: M extends FieldMember ? ImportColumn : ExportColumn } = {
+  id: { cell: "plain" },
+  listingId: { cell: "text" },
+  pwid: { cell: "text", aliases: ["pwid", "sku", "itemid", "itemnumber"] },
+  internalPalletId: { cell: "text", aliases: ["internalpalletid", "palletid", "pallet", "lot"] },
+  marketplace: { cell: "plain", aliases: ["marketplace", "platform", "channel", "site", "market"] },
+  title: { cell: "text", aliases: ["title", "name", "itemtitle", "itemname", "listingtitle", "product"] },
+  description: { cell: "text", aliases: ["description", "desc", "details", "notes"] },
+  price: { cell: "money", aliases: ["price", "listprice", "askingprice", "saleprice", "amount"] },
+  originalPrice: { cell: "money", aliases: ["originalprice", "msrp", "retailprice", "compareatprice", "was"] },
+  costOfGoods: { cell: "money", aliases: ["costofgoods", "cost", "cogs", "unitcost"] },
+  condition: { cell: "plain", aliases: ["condition", "itemcondition"] },
+  status: { cell: "plain" },
+  format: { cell: "plain", aliases: ["format", "listingformat", "type", "listingtype"] },
+  views: { cell: "plain", aliases: ["views", "viewcount"] },
+  watchers: { cell: "plain", aliases: ["watchers", "watchcount"] },
+  soldPrice: { cell: "money" },
+  soldTo: { cell: "text" },
+  photoUrls: { cell: "plain", aliases: ["photourls", "photos", "images", "imageurls", "pictures"] },
+  externalUrl: { cell: "plain", aliases: ["externalurl", "url", "link", "listingurl"] },
+  createdAt: { cell: "plain" },
+  updatedAt: { cell: "plain" },
+};
 
-const MONEY: ReadonlySet<string> = new Set(["price", "originalPrice", "soldPrice"]);
-const TEXT: ReadonlySet<string> = new Set(["pwid", "internalPalletId", "title", "description", "soldTo", "listingId"]);
+export type ExportColumnName = keyof Listing;
+export const EXPORT_COLUMNS = Object.keys(COLUMNS) as readonly ExportColumnName[];
+
+/** The members a new listing can be given, which an import maps columns to, in the order the rules list them. */
+export type ImportMember = FieldMember;
+export const IMPORT_MEMBERS: readonly ImportMember[] = FIELD_MEMBERS;
 
 // A spreadsheet runs a cell that starts with one of these as a formula. The
 // usual guard is a leading single quote; quotes already there get one more,
@@ -68,13 +78,14 @@ export function unguardFormula(text: string): string {
   return text.startsWith("'") && FORMULA_START.test(text) ? text.slice(1) : text;
 }
 
-function cell(listing: Listing, column: (typeof EXPORT_COLUMNS)[number]): string {
+function cell(listing: Listing, column: ExportColumnName): string {
   const value = listing[column];
   if (value === undefined || value === null) return "";
-  if (MONEY.has(column) && typeof value === "number") return value.toFixed(2);
+  const kind = COLUMNS[column].cell;
+  if (kind === "money" && typeof value === "number") return value.toFixed(2);
   if (Array.isArray(value)) return value.join(" ");
   const text = String(value);
-  return TEXT.has(column) ? guardFormula(text) : text;
+  return kind === "text" ? guardFormula(text) : text;
 }
 
 /** The listings as CSV text: a header row of member names, money as plain decimals, times as the service sent them (ISO 8601). */
@@ -89,23 +100,6 @@ export function exportFileName(now: Date): string {
   return `listings-${now.toISOString().slice(0, 10)}.csv`;
 }
 
-// Header names as people write them, reduced to letters and digits.
-const ALIASES: Record<ImportMember, readonly string[]> = {
-  title: ["title", "name", "itemtitle", "itemname", "listingtitle", "product"],
-  pwid: ["pwid", "sku", "itemid", "itemnumber"],
-  marketplace: ["marketplace", "platform", "channel", "site", "market"],
-  condition: ["condition", "itemcondition"],
-  price: ["price", "listprice", "askingprice", "saleprice", "amount"],
-  format: ["format", "listingformat", "type", "listingtype"],
-  originalPrice: ["originalprice", "msrp", "retailprice", "compareatprice", "was"],
-  internalPalletId: ["internalpalletid", "palletid", "pallet", "lot"],
-  description: ["description", "desc", "details", "notes"],
-  views: ["views", "viewcount"],
-  watchers: ["watchers", "watchcount"],
-  photoUrls: ["photourls", "photos", "images", "imageurls", "pictures"],
-  externalUrl: ["externalurl", "url", "link", "listingurl"],
-};
-
 function reduced(header: string): string {
   return header.normalize("NFKD").toLowerCase().replace(/[^a-z0-9]/g, "");
 }
@@ -115,7 +109,7 @@ export function guessColumns(headers: readonly string[]): (ImportMember | null)[
   const taken = new Set<ImportMember>();
   return headers.map((header) => {
     const name = reduced(header);
-    const member = IMPORT_MEMBERS.find((candidate) => !taken.has(candidate) && ALIASES[candidate].includes(name)) ?? null;
+    const member = IMPORT_MEMBERS.find((candidate) => !taken.has(candidate) && COLUMNS[candidate].aliases.includes(name)) ?? null;
     if (member) taken.add(member);
     return member;
   });
@@ -145,8 +139,47 @@ function codeTables() {
   return tables;
 }
 
-const DECIMAL = /^\d+(\.\d{1,2})?$/;
-const WHOLE = /^\d+$/;
+const LIMITS: Partial<Record<ImportMember, number>> = {
+  title: TITLE_MAX,
+  description: DESCRIPTION_MAX,
+  internalPalletId: PALLET_ID_MAX,
+};
+
+function problemText(member: ImportMember, problem: FieldProblem, text: string): string {
+  switch (problem) {
+    case "missing":
+      return `${member} is empty`;
+    case "tooLong":
+      return `${member} is longer than ${(LIMITS[member] ?? 0).toLocaleString("en-US")} characters`;
+    case "unknownCode":
+      return `Unknown ${member} "${text}"`;
+    case "notNumber":
+    case "negative":
+    case "tooManyDecimals":
+      return `${member} "${text}" is not an amount such as 19.99`;
+    case "zero":
+      return `${member} "${text}" must be more than 0`;
+    case "notWholeNumber":
+      return `${member} "${text}" is not a whole number`;
+    case "notWebAddress": {
+      // Of a list of addresses, the one at fault.
+      const address = text.split(/\s+/).find((part) => part !== "" && !isWebAddress(part)) ?? text;
+      return `${member} "${address}" is not a web address (http:// or https://)`;
+    }
+  }
+}
+
+/** A cell as its member's rule reads it: a code's label as the code, money without its dollar sign. */
+function asTyped(member: ImportMember, text: string): string {
+  switch (member) {
+    case "marketplace":
+    case "condition":
+    case "format":
+      return codeTables()[member].get(reduced(text)) ?? text;
+    default:
+      return COLUMNS[member].cell === "money" ? text.replace(/^\$/, "") : text;
+  }
+}
 
 export type ImportRow = { listing: NewListing; problems: string[] };
 
@@ -159,48 +192,13 @@ export function rowToListing(cells: readonly string[], mapping: readonly (Import
     if (member) given.set(member, unguardFormula((cells[index] ?? "").trim()));
   });
   for (const member of REQUIRED_MEMBERS) {
-    if (!given.get(member)) problems.push(`${member} is empty`);
+    if (!given.get(member)) problems.push(problemText(member, "missing", ""));
   }
-  const codes = codeTables();
   for (const [member, text] of given) {
     if (text === "") continue;
-    switch (member) {
-      case "marketplace": {
-        const code = codes.marketplace.get(reduced(text));
-        if (code) listing.marketplace = code;
-        else problems.push(`Unknown marketplace "${text}"`);
-        break;
-      }
-      case "condition": {
-        const code = codes.condition.get(reduced(text));
-        if (code) listing.condition = code;
-        else problems.push(`Unknown condition "${text}"`);
-        break;
-      }
-      case "format": {
-        const code = codes.format.get(reduced(text));
-        if (code) listing.format = code;
-        else problems.push(`Unknown format "${text}"`);
-        break;
-      }
-      case "price":
-      case "originalPrice": {
-        const plain = text.replace(/^\$/, "");
-        if (DECIMAL.test(plain)) listing[member] = Number(plain);
-        else problems.push(`${member} "${text}" is not an amount such as 19.99`);
-        break;
-      }
-      case "views":
-      case "watchers":
-        if (WHOLE.test(text)) listing[member] = Number(text);
-        else problems.push(`${member} "${text}" is not a whole number`);
-        break;
-      case "photoUrls":
-        listing.photoUrls = text.split(/\s+/).filter(Boolean);
-        break;
-      default:
-        listing[member] = text;
-    }
+    const reading = FIELD_RULES[member].read(asTyped(member, text));
+    if (reading.problem) problems.push(problemText(member, reading.problem, text));
+    else if (reading.value !== undefined) listing[member] = reading.value;
   }
   return { listing: listing as NewListing, problems };
 }
