@@ -47,8 +47,9 @@ const char* const kUsage =
     "  --help                show this text\n"
     "  --version             show the version\n";
 
-// The package's version: the shell and the service ship together.
-const char* const kVersion = "1.0.0";
+// The package's version, the project's (CMakeLists.txt): the shell and the
+// service ship together.
+const char* const kVersion = PW_VERSION;
 
 namespace {
 

@@ -47,4 +47,47 @@ void for_each_written_member(WrittenMembers which, Visit&& visit) {
   });
 }
 
+// "pwid, title, ..." and "?1, ?2, ..." (or "$1, ..."): the columns that
+// `which` writes and their parameters, numbered from `first`.
+inline std::string written_columns(WrittenMembers which) {
+  std::string list;
+  for_each_written_member(which, [&](const auto& member) { list += (list.empty() ? "" : ", ") + std::string(member.column); });
+  return list;
+}
+
+inline std::string written_parameters(WrittenMembers which, char sigil, int first) {
+  std::string list;
+  int index = first;
+  for_each_written_member(which, [&](const auto&) {
+    list += (list.empty() ? "" : ", ") + std::string(1, sigil) + std::to_string(index++);
+  });
+  return list;
+}
+
+// "pwid = ?2, title = ?3, ...", likewise.
+inline std::string written_assignments(WrittenMembers which, char sigil, int first) {
+  std::string list;
+  int index = first;
+  for_each_written_member(which, [&](const auto& member) {
+    list += (list.empty() ? "" : ", ") + std::string(member.column) + " = " + sigil + std::to_string(index++);
+  });
+  return list;
+}
+
+inline int written_count(WrittenMembers which) {
+  int count = 0;
+  for_each_written_member(which, [&](const auto&) { ++count; });
+  return count;
+}
+
+// The columns of the other records, the same in both stores.
+#define PW_TEMPLATE_COLUMNS                                                                                  \
+  "id, name, marketplace, title_template, description_template, default_shipping_price, "                    \
+  "default_handling_time, default_format, default_condition, best_offer_enabled, is_active, category_name, " \
+  "created_at, updated_at"
+
+#define PW_SETTINGS_COLUMNS                                                                             \
+  "new_sale, price_change, low_stock, daily_report, weekly_report, auto_relist, auto_price_reduction, " \
+  "cross_post, inventory_sync"
+
 }  // namespace pw

@@ -55,24 +55,24 @@ std::optional<Listing> find_listing(Connection& db, std::int64_t id, bool for_up
   return read_listing(r, 0);
 }
 
+// "$7, $8, $9": a history entry's time, event and detail.
+std::string event_parameters(int first) {
+  return "$" + std::to_string(first) + ", $" + std::to_string(first + 1) + ", $" + std::to_string(first + 2);
+}
+
 // A change of a listing and its history entry in one statement (one round
 // trip, which is most of a change's time): every member a change may touch
 // from $2 on, the id as $1; then the published time (set by a change that
 // publishes, see ListingWrite) and the entry's time, event and detail.
 const std::string& save_listing_sql() {
   static const std::string sql = [] {
-    std::string set;
-    int index = 2;
-    for_each_written_member(WrittenMembers::Changed, [&](const auto& member) {
-      set += std::string(set.empty() ? "" : ", ") + member.column + " = $" + std::to_string(index++);
-    });
-    const std::string published = "$" + std::to_string(index) + "::bigint";
-    return "WITH saved AS (UPDATE listings SET " + set + ", published_at = coalesce(" + published +
-           ", published_at), first_published_at = coalesce(first_published_at, " + published +
-           ") WHERE id = $1 RETURNING " + listing_columns() +
-           "), event AS (INSERT INTO listing_events (listing, at, event, detail) SELECT id, $" +
-           std::to_string(index + 1) + ", $" + std::to_string(index + 2) + ", $" + std::to_string(index + 3) +
-           " FROM saved) SELECT " + listing_columns() + " FROM saved";
+    const int next = 2 + written_count(WrittenMembers::Changed);
+    const std::string published = "$" + std::to_string(next) + "::bigint";
+    return "WITH saved AS (UPDATE listings SET " + written_assignments(WrittenMembers::Changed, '$', 2) +
+           ", published_at = coalesce(" + published + ", published_at), first_published_at = coalesce("
+           "first_published_at, " + published + ") WHERE id = $1 RETURNING " + listing_columns() +
+           "), event AS (INSERT INTO listing_events (listing, at, event, detail) SELECT id, " +
+           event_parameters(next + 1) + " FROM saved) SELECT " + listing_columns() + " FROM saved";
   }();
   return sql;
 }
@@ -80,17 +80,11 @@ const std::string& save_listing_sql() {
 // A new listing and its first history entry in one statement, likewise.
 const std::string& insert_listing_sql() {
   static const std::string sql = [] {
-    std::string columns;
-    std::string values;
-    int index = 1;
-    for_each_written_member(WrittenMembers::Created, [&](const auto& member) {
-      columns += std::string(columns.empty() ? "" : ", ") + member.column;
-      values += std::string(values.empty() ? "" : ", ") + "$" + std::to_string(index++);
-    });
-    return "WITH inserted AS (INSERT INTO listings (" + columns + ") VALUES (" + values + ") RETURNING " +
-           listing_columns() + "), event AS (INSERT INTO listing_events (listing, at, event, detail) SELECT id, $" +
-           std::to_string(index) + ", $" + std::to_string(index + 1) + ", $" + std::to_string(index + 2) +
-           " FROM inserted) SELECT " + listing_columns() + " FROM inserted";
+    const int next = 1 + written_count(WrittenMembers::Created);
+    return "WITH inserted AS (INSERT INTO listings (" + written_columns(WrittenMembers::Created) + ") VALUES (" +
+           written_parameters(WrittenMembers::Created, '$', 1) + ") RETURNING " + listing_columns() +
+           "), event AS (INSERT INTO listing_events (listing, at, event, detail) SELECT id, " +
+           event_parameters(next) + " FROM inserted) SELECT " + listing_columns() + " FROM inserted";
   }();
   return sql;
 }

@@ -40,15 +40,6 @@ std::vector<Listing> read_listings(const pg::Result& r);
 // The members of `listing` that `which` writes, in the table's order.
 void add_listing(pg::Params& params, const Listing& listing, WrittenMembers which);
 
-#define PW_TEMPLATE_COLUMNS                                                                                  \
-  "id, name, marketplace, title_template, description_template, default_shipping_price, "                    \
-  "default_handling_time, default_format, default_condition, best_offer_enabled, is_active, category_name, " \
-  "created_at, updated_at"
-
-#define PW_SETTINGS_COLUMNS                                                                             \
-  "new_sale, price_change, low_stock, daily_report, weekly_report, auto_relist, auto_price_reduction, " \
-  "cross_post, inventory_sync"
-
 ListingTemplate read_template(const pg::Result& r, int row);
 Settings read_settings(const pg::Result& r);
 

@@ -20,15 +20,6 @@ namespace pw::sqlite {
 // Literals, so that queries built from them stay string literals (the
 // statement cache is keyed by the text's address). A listing's columns come
 // from its member table: see listing_queries.h.
-#define PW_TEMPLATE_COLUMNS                                                                                  \
-  "id, name, marketplace, title_template, description_template, default_shipping_price, "                    \
-  "default_handling_time, default_format, default_condition, best_offer_enabled, is_active, category_name, " \
-  "created_at, updated_at"
-
-#define PW_SETTINGS_COLUMNS                                                                             \
-  "new_sale, price_change, low_stock, daily_report, weekly_report, auto_relist, auto_price_reduction, " \
-  "cross_post, inventory_sync"
-
 #define PW_SALE_COLUMNS "id, listing_id, title, marketplace, sold_price, sold_to, sold_at"
 
 // A code column; a code the service does not know means a damaged store.

@@ -61,29 +61,17 @@ void record_event(Connection& db, std::int64_t listing, const ListingEvent& even
 // publishes also sets the published times (see ListingWrite).
 const char* save_listing_sql() {
   static const std::string sql = [] {
-    std::string set;
-    int index = 2;
-    for_each_written_member(WrittenMembers::Changed, [&](const auto& member) {
-      set += std::string(set.empty() ? "" : ", ") + member.column + " = ?" + std::to_string(index++);
-    });
-    const std::string published = "?" + std::to_string(index);
-    return "UPDATE listings SET " + set + ", published_at = coalesce(" + published +
-           ", published_at), first_published_at = coalesce(first_published_at, " + published + ") WHERE id = ?1";
+    const std::string published = "?" + std::to_string(2 + written_count(WrittenMembers::Changed));
+    return "UPDATE listings SET " + written_assignments(WrittenMembers::Changed, '?', 2) +
+           ", published_at = coalesce(" + published + ", published_at), first_published_at = "
+           "coalesce(first_published_at, " + published + ") WHERE id = ?1";
   }();
   return sql.c_str();
 }
 
 const char* insert_listing_sql() {
-  static const std::string sql = [] {
-    std::string columns;
-    std::string values;
-    int index = 1;
-    for_each_written_member(WrittenMembers::Created, [&](const auto& member) {
-      columns += std::string(columns.empty() ? "" : ", ") + member.column;
-      values += std::string(values.empty() ? "" : ", ") + "?" + std::to_string(index++);
-    });
-    return "INSERT INTO listings (" + columns + ") VALUES (" + values + ")";
-  }();
+  static const std::string sql = "INSERT INTO listings (" + written_columns(WrittenMembers::Created) + ") VALUES (" +
+                                 written_parameters(WrittenMembers::Created, '?', 1) + ")";
   return sql.c_str();
 }
 
