@@ -1,55 +1,25 @@
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { rowToListing, type ImportMember } from "../pages/listings/csv/listingCsv";
+import { namedFieldRuleCases, readFieldRuleCases, type FieldRuleCase } from "./fieldRuleCases";
 import { FIELD_MEMBERS, isWebAddress } from "./fieldRules";
 import { validateListingForm, type ListingFormField, type ListingFormValues } from "./listingForm";
 
-type RuleCase = { field: string; value: string; valid: boolean; note?: string };
-type RuleTable = { about: string; base: Record<string, string>; cases: RuleCase[] };
-
-// The service's suite reads the same file: a rule changed here alone fails there, and the other way round.
-const table = JSON.parse(readFileSync(join(import.meta.dirname, "../../tests/shared/listing-field-rules.json"), "utf8")) as RuleTable;
+const table = readFieldRuleCases();
 
 const FORM_FIELDS: readonly ListingFormField[] = ["title", "pwid", "price", "description", "marketplace", "condition"];
 
-function caseName({ field, value, valid, note }: RuleCase): string {
-  const shown = value.length > 24 ? `${JSON.stringify(value.slice(0, 24))}… (${value.length} units)` : JSON.stringify(value);
-  return `${field} ${shown}${note ? ` (${note})` : ""} is ${valid ? "valid" : "invalid"}`;
-}
-
-const named = (cases: readonly RuleCase[]) => cases.map((rule) => [caseName(rule), rule] as const);
-
-/** The base row with the case's member replaced, one column per member, named as the member. */
-function importRow({ field, value }: RuleCase) {
-  const row = { ...table.base, [field]: value };
-  const members = Object.keys(row) as ImportMember[];
-  return rowToListing(
-    members.map((member) => row[member]),
-    members,
-  );
-}
-
-function formValues({ field, value }: RuleCase): ListingFormValues {
+function formValues({ field, value }: Pick<FieldRuleCase, "field" | "value">): ListingFormValues {
   const { title = "", marketplace = "", price = "", condition = "", pwid = "", description = "" } = table.base;
   return { title, marketplace, price, condition, pwid, description, [field]: value };
 }
 
 describe("the shared field rules", () => {
-  it("name only members a listing can be given, and a base that passes everywhere", () => {
+  it("name only members a listing can be given, and a base the form takes", () => {
     expect(table.cases.length).toBeGreaterThan(0);
     for (const { field } of table.cases) expect(FIELD_MEMBERS).toContain(field);
-    expect(rowToListing(Object.values(table.base), Object.keys(table.base) as ImportMember[]).problems).toEqual([]);
-    expect(validateListingForm(formValues({ field: "title", value: table.base.title, valid: true }))).toEqual({});
+    expect(validateListingForm(formValues({ field: "title", value: table.base.title }))).toEqual({});
   });
 
-  it.each(named(table.cases))("the import preview: %s", (_name, rule) => {
-    const { problems } = importRow(rule);
-    if (rule.valid) expect(problems).toEqual([]);
-    else expect(problems).toEqual([expect.stringContaining(rule.field)]);
-  });
-
-  it.each(named(table.cases.filter((rule) => (FORM_FIELDS as readonly string[]).includes(rule.field))))(
+  it.each(namedFieldRuleCases(table.cases.filter((rule) => (FORM_FIELDS as readonly string[]).includes(rule.field))))(
     "the listing form: %s",
     (_name, rule) => {
       expect(Object.keys(validateListingForm(formValues(rule)))).toEqual(rule.valid ? [] : [rule.field]);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Listing } from "../../../api/records";
+import { namedFieldRuleCases, readFieldRuleCases } from "../../../listing/fieldRuleCases";
 import {
   EXPORT_COLUMNS,
   checkRows,
@@ -9,6 +10,7 @@ import {
   parseCsv,
   rowToListing,
   unguardFormula,
+  type ImportMember,
 } from "./listingCsv";
 
 const tricky: Listing = {
@@ -175,5 +177,27 @@ describe("rowToListing beyond the five required members", () => {
     [{ Photos: "https://img.example/a.jpg file:///etc/passwd" }, 'photoUrls "file:///etc/passwd" is not a web address (http:// or https://)'],
   ])("%j has the problem %j", (changes, problem) => {
     expect(rowToListing(row(changes), mapping).problems).toEqual([problem]);
+  });
+});
+
+describe("the shared field rules in the import preview", () => {
+  const table = readFieldRuleCases();
+  const preview = (row: Record<string, string>) => {
+    const members = Object.keys(row) as ImportMember[];
+    return rowToListing(
+      members.map((member) => row[member]),
+      members,
+    ).problems;
+  };
+
+  it("takes the base row as it is", () => {
+    expect(preview(table.base)).toEqual([]);
+  });
+
+  // The base row with the case's member replaced, one column per member, named as the member.
+  it.each(namedFieldRuleCases(table.cases))("%s", (_name, rule) => {
+    const problems = preview({ ...table.base, [rule.field]: rule.value });
+    if (rule.valid) expect(problems).toEqual([]);
+    else expect(problems).toEqual([expect.stringContaining(rule.field)]);
   });
 });
