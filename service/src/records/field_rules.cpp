@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "records/listing_members.h"
+#include "records/listing.h"
 
 namespace pw {
 

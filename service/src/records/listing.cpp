@@ -1,4 +1,4 @@
-#include "records/listing_members.h"
+#include "records/listing.h"
 
 #include <stdexcept>
 

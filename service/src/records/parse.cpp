@@ -9,7 +9,7 @@
 
 #include "records/errors.h"
 #include "records/field_rules.h"
-#include "records/listing_members.h"
+#include "records/listing.h"
 #include "records/records.h"
 
 namespace pw {

@@ -11,97 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "records/codes.h"
+#include "records/listing.h"
 #include "records/time_text.h"
 
 namespace pw {
 
 using Json = nlohmann::ordered_json;
-
-enum class Marketplace { Ebay, Amazon, Whatnot, Mercari, Facebook, Shopify, Other };
-enum class ListingStatus { Draft, Active, Sold, Ended, Relisted };
-enum class ItemCondition { New, OpenBox, LikeNew, VeryGood, Good, Acceptable, ForParts };
-enum class ListingFormat { FixedPrice, Auction, BestOffer };
-enum class ListingEventKind {
-  Created,
-  Updated,
-  PriceChanged,
-  Published,
-  Sold,
-  Ended,
-  EndedBySync,
-  Relisted,
-  CrossListed
-};
-// What one batch request does to each of its listings.
-enum class BatchAction { Publish, End, Relist, Delete, Price };
-
-// The wire codes of each enumeration, in their fixed order; maps and lists
-// that name every code (byStatus, byMarketplace, ...) follow this order.
-template <typename E>
-struct Codes;
-template <>
-struct Codes<Marketplace> {
-  static constexpr std::string_view what = "marketplace";
-  static constexpr std::array<std::string_view, 7> all = {"EBAY",     "AMAZON",  "WHATNOT", "MERCARI",
-                                                          "FACEBOOK", "SHOPIFY", "OTHER"};
-};
-template <>
-struct Codes<ListingStatus> {
-  static constexpr std::string_view what = "status";
-  static constexpr std::array<std::string_view, 5> all = {"DRAFT", "ACTIVE", "SOLD", "ENDED", "RELISTED"};
-};
-template <>
-struct Codes<ItemCondition> {
-  static constexpr std::string_view what = "condition";
-  static constexpr std::array<std::string_view, 7> all = {"NEW",  "OPEN_BOX",   "LIKE_NEW", "VERY_GOOD",
-                                                          "GOOD", "ACCEPTABLE", "FOR_PARTS"};
-};
-template <>
-struct Codes<ListingFormat> {
-  static constexpr std::string_view what = "format";
-  static constexpr std::array<std::string_view, 3> all = {"FIXED_PRICE", "AUCTION", "BEST_OFFER"};
-};
-template <>
-struct Codes<ListingEventKind> {
-  static constexpr std::string_view what = "event";
-  static constexpr std::array<std::string_view, 9> all = {
-      "CREATED", "UPDATED", "PRICE_CHANGED", "PUBLISHED", "SOLD", "ENDED", "ENDED_BY_SYNC", "RELISTED", "CROSS_LISTED"};
-};
-
-template <>
-struct Codes<BatchAction> {
-  static constexpr std::string_view what = "action";
-  static constexpr std::array<std::string_view, 5> all = {"publish", "end", "relist", "delete", "price"};
-};
-
-template <typename E>
-constexpr std::size_t code_count() {
-  return Codes<E>::all.size();
-}
-
-template <typename E>
-constexpr std::string_view code(E value) {
-  return Codes<E>::all[static_cast<std::size_t>(value)];
-}
-
-template <typename E>
-std::optional<E> parse_code(std::string_view text) {
-  for (std::size_t i = 0; i < Codes<E>::all.size(); ++i) {
-    if (Codes<E>::all[i] == text) return static_cast<E>(i);
-  }
-  return std::nullopt;
-}
-
-// "EBAY, AMAZON, ..." for error messages.
-template <typename E>
-std::string code_list() {
-  std::string list;
-  for (auto c : Codes<E>::all) {
-    if (!list.empty()) list += ", ";
-    list += c;
-  }
-  return list;
-}
 
 struct NewTemplate {
   std::string name;
@@ -122,63 +38,6 @@ struct ListingTemplate : NewTemplate {
   std::int64_t id = 0;
   Millis created_at = 0;
   Millis updated_at = 0;
-};
-
-// A member that a PATCH body may leave alone, set, or (for optional members,
-// with JSON null) remove.
-template <typename T>
-using Change = std::optional<T>;
-template <typename T>
-using OptionalChange = std::optional<std::optional<T>>;
-
-// What a caller gives a new listing; the members of each record and their
-// rules are listed once, in listing_members.h.
-struct NewListing {
-  std::string pwid;
-  std::optional<std::string> internal_pallet_id;
-  Marketplace marketplace = Marketplace::Ebay;
-  std::string title;
-  std::optional<std::string> description;
-  double price = 0;
-  std::optional<double> original_price;
-  // What the item cost the seller, where known.
-  std::optional<double> cost_of_goods;
-  ItemCondition condition = ItemCondition::New;
-  ListingFormat format = ListingFormat::FixedPrice;
-  std::int64_t views = 0;
-  std::optional<std::int64_t> watchers;
-  std::optional<std::vector<std::string>> photo_urls;
-  std::optional<std::string> external_url;
-};
-
-// A stored listing: what was asked for, plus what the service sets.
-struct Listing : NewListing {
-  std::int64_t id = 0;
-  std::string listing_id;
-  ListingStatus status = ListingStatus::Draft;
-  std::optional<double> sold_price;
-  std::optional<std::string> sold_to;
-  Millis created_at = 0;
-  Millis updated_at = 0;
-  // Kept for the statistics; not part of the wire record.
-  std::optional<Millis> sold_at;
-};
-
-struct ListingChanges {
-  Change<std::string> pwid;
-  OptionalChange<std::string> internal_pallet_id;
-  Change<Marketplace> marketplace;
-  Change<std::string> title;
-  OptionalChange<std::string> description;
-  Change<double> price;
-  OptionalChange<double> original_price;
-  OptionalChange<double> cost_of_goods;
-  Change<ItemCondition> condition;
-  Change<ListingFormat> format;
-  Change<std::int64_t> views;
-  OptionalChange<std::int64_t> watchers;
-  OptionalChange<std::vector<std::string>> photo_urls;
-  OptionalChange<std::string> external_url;
 };
 
 struct Sale {

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "records/json_writers.h"
-#include "records/listing_members.h"
+#include "records/listing.h"
 #include "records/records.h"
 
 namespace pw {

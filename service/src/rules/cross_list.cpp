@@ -3,7 +3,7 @@
 #include <string>
 
 #include "records/errors.h"
-#include "records/listing_members.h"
+#include "records/listing.h"
 #include "rules/history.h"
 
 namespace pw {

@@ -1,6 +1,6 @@
 #include "rules/history.h"
 
-#include "records/listing_members.h"
+#include "records/listing.h"
 #include "rules/money.h"
 
 namespace pw {

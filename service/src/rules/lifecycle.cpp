@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "records/listing_members.h"
+#include "records/listing.h"
 
 namespace pw {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "records/listing_members.h"
+#include "records/listing.h"
 
 namespace pw {
 
