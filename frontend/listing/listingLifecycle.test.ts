@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { MARKETPLACES, type Listing } from "../api/records";
-import { allowedActions, crossListChoices, crossListNoticeText, syncNoticeText } from "./listingLifecycle";
+import { allowedActions, crossListChoices, crossListNoticeText, itemHasSold, soldItems, syncNoticeText } from "./listingLifecycle";
 
 describe("the transitions each status allows", () => {
   // publish, end, relist, markSold, changePrice, crossList
@@ -26,6 +26,41 @@ describe("the transitions each status allows", () => {
       changePrice: true,
       crossList: true,
     });
+  });
+});
+
+describe("an item that has sold", () => {
+  // publish, end, relist, markSold, changePrice, crossList
+  it.each([
+    ["DRAFT", [false, false, false, false, true, true]],
+    ["ACTIVE", [false, true, false, true, true, true]],
+    ["ENDED", [false, false, false, false, true, true]],
+    ["RELISTED", [false, true, false, false, true, true]],
+  ] as const)("a %s listing of it is not offered again", (status, expected) => {
+    const allowed = allowedActions(status, true);
+    expect([allowed.publish, allowed.end, allowed.relist, allowed.markSold, allowed.changePrice, allowed.crossList]).toEqual(
+      expected,
+    );
+  });
+
+  const listings = [
+    { pwid: "A", status: "SOLD" },
+    { pwid: "A", status: "ENDED" },
+    { pwid: "B", status: "ENDED" },
+    { pwid: "", status: "SOLD" },
+  ] as const;
+
+  it("is told by any of its listings being SOLD", () => {
+    expect([...soldItems(listings)]).toEqual(["A"]);
+  });
+
+  it.each([
+    [{ pwid: "A", status: "ENDED" }, true],
+    [{ pwid: "B", status: "ENDED" }, false],
+    [{ pwid: "", status: "ENDED" }, false],
+    [{ pwid: "C", status: "SOLD" }, true],
+  ] as const)("%j has sold: %s", (listing, expected) => {
+    expect(itemHasSold(listing, soldItems(listings))).toBe(expected);
   });
 });
 

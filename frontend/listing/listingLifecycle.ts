@@ -8,17 +8,31 @@ export type AllowedActions = Record<LifecycleAction | "markSold", boolean>;
 /**
  * What a listing in `status` may do next. Mark as Sold stays offered for
  * ACTIVE alone, as it always was, although the service would also sell a
- * RELISTED listing. A sold item is not offered elsewhere again.
+ * RELISTED listing. A sold item is not offered elsewhere again: once any of
+ * its listings is SOLD (`itemSold`), the others (usually ended by inventory
+ * sync) offer neither Publish nor Relist, which the service would refuse.
  */
-export function allowedActions(status: ListingStatus | string): AllowedActions {
+export function allowedActions(status: ListingStatus | string, itemSold = false): AllowedActions {
   return {
-    publish: status === "DRAFT" || status === "ENDED",
+    publish: !itemSold && (status === "DRAFT" || status === "ENDED"),
     end: status === "ACTIVE" || status === "RELISTED",
-    relist: status === "ENDED",
+    relist: !itemSold && status === "ENDED",
     markSold: status === "ACTIVE",
     changePrice: status !== "SOLD",
     crossList: status !== "SOLD",
   };
+}
+
+/** The items (pwids) of which some listing among `listings` is sold. */
+export function soldItems(listings: readonly Pick<Listing, "pwid" | "status">[]): ReadonlySet<string> {
+  const sold = new Set<string>();
+  for (const listing of listings) if (listing.status === "SOLD" && listing.pwid) sold.add(listing.pwid);
+  return sold;
+}
+
+/** Whether `listing`'s item has sold, judged by the item's listings that are known. */
+export function itemHasSold(listing: Pick<Listing, "pwid" | "status">, sold: ReadonlySet<string>): boolean {
+  return listing.status === "SOLD" || (Boolean(listing.pwid) && sold.has(listing.pwid));
 }
 
 /** Listings that still offer the item: a second one on the same marketplace is refused. */

@@ -12,11 +12,13 @@ export type ListingActionsProps = {
   onCrossList: (listing: Listing) => void;
   /** The listing was deleted. */
   onDeleted: () => void;
+  /** Another listing of the item is sold: this one is not offered again. */
+  itemSold?: boolean;
 };
 
 /** Editing, the transitions its status allows, and deleting. */
-export function ListingActions({ listing, operations, onEdit, onChangePrice, onCrossList, onDeleted }: ListingActionsProps) {
-  const allowed = allowedActions(listing.status);
+export function ListingActions({ listing, operations, onEdit, onChangePrice, onCrossList, onDeleted, itemSold = false }: ListingActionsProps) {
+  const allowed = allowedActions(listing.status, itemSold);
   return (
     <div className="mb-6 flex flex-wrap gap-2" role="group" aria-label="Listing actions">
       <Button variant="secondary" size="sm" onClick={() => onEdit(listing)}>

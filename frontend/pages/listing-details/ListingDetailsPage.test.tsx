@@ -157,6 +157,33 @@ describe("a listing's details by its address", () => {
     }
   });
 
+  it("offers neither Publish nor Relist once another listing of the item is sold", async () => {
+    for (const [status, expected] of [
+      ["ENDED", ["Change Price", "List on Other Marketplaces"]],
+      ["DRAFT", ["Change Price", "List on Other Marketplaces"]],
+      ["ACTIVE", ["End Listing", "Change Price", "List on Other Marketplaces", "Mark as Sold"]],
+    ] as const) {
+      const shown = { ...onAmazon, status };
+      fakeService({
+        "/listings/8": () => json(shown),
+        "/listings/8/history": () => json([]),
+        "/listings?pwid=PWID7": () => json([lamp, shown]),
+      });
+      const { unmount } = render(
+        <MemoryRouter initialEntries={["/listings/8"]}>
+          <Routes>
+            <Route path="/listings/:id" element={<ListingDetailsPage />} />
+          </Routes>
+        </MemoryRouter>,
+      );
+      const actions = await screen.findByRole("group", { name: "Listing actions" });
+      await waitFor(() =>
+        expect(within(actions).getAllByRole("button").map((button) => button.textContent)).toEqual(["Edit Listing", ...expected, "Delete"]),
+      );
+      unmount();
+    }
+  });
+
   it("publishes in place and adds to the history", async () => {
     let history = [{ at: "2026-12-01T10:00:00Z", event: "CREATED" }];
     const calls = fakeService({

@@ -4,7 +4,7 @@ import { ArrowLeft, RefreshCw } from "lucide-react";
 import type { Listing } from "../../api/records";
 import { EditListingDialog } from "../../listing/CreateListingDialog";
 import { ChangePriceDialog, CrossListDialog } from "../../listing/ListingActionDialogs";
-import { crossListNoticeText } from "../../listing/listingLifecycle";
+import { crossListNoticeText, itemHasSold, soldItems } from "../../listing/listingLifecycle";
 import { useListingOperations } from "../../listing/useListingOperations";
 import { Button } from "../../ui/Button";
 import { formatPrice } from "../../ui/format";
@@ -87,6 +87,8 @@ export function ListingDetailsPage() {
   }
 
   const shown = load.listing;
+  // Until the item's listings are in, only the listing's own status is known.
+  const itemSold = itemHasSold(shown, soldItems(details.item.state === "loaded" ? details.item.value : []));
 
   return (
     <div ref={rootRef} className="flex flex-col p-6">
@@ -105,6 +107,7 @@ export function ListingDetailsPage() {
         onChangePrice={setPricing}
         onCrossList={setCrossListing}
         onDeleted={back}
+        itemSold={itemSold}
       />
 
       <div className="grid grid-cols-1 gap-6 lg:grid-cols-3">

@@ -9,7 +9,7 @@ import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
 import { DEFAULT_TWEEN } from "../../ui/motionRules";
 import { PROGRESS_STEP, readPriceChange, runBulkAction, type BulkPriceChange, type BulkRefusal, type BulkStep } from "./bulkActions";
-import { allowedActions } from "../../listing/listingLifecycle";
+import { allowedActions, itemHasSold } from "../../listing/listingLifecycle";
 
 export type BulkActionBarProps = {
   /** The ticked listings, in the order they are shown. */
@@ -23,6 +23,8 @@ export type BulkActionBarProps = {
   visibleCount?: number;
   onSelectAll?: () => void;
   notify: (text: string, tone?: "success" | "error" | "info") => void;
+  /** The items of which some listing is sold: their other listings do not count for Publish or Relist. */
+  sold?: ReadonlySet<string>;
 };
 
 const DONE: Record<BatchAction, string> = {
@@ -93,7 +95,7 @@ function ChangePriceForm({ count, onSubmit, onCancel }: { count: number; onSubmi
 }
 
 /** The bar over the list while listings are ticked: the count, the actions that apply, progress and refusals. */
-export function BulkActionBar({ selected, onStep, onFinished, onClear, visibleCount, onSelectAll, notify }: BulkActionBarProps) {
+export function BulkActionBar({ selected, onStep, onFinished, onClear, visibleCount, onSelectAll, notify, sold }: BulkActionBarProps) {
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const [refused, setRefused] = useState<Refused[]>([]);
   const [pricing, setPricing] = useState(false);
@@ -103,7 +105,7 @@ export function BulkActionBar({ selected, onStep, onFinished, onClear, visibleCo
 
   const applies = { publish: false, end: false, relist: false };
   for (const listing of selected) {
-    const allowed = allowedActions(listing.status);
+    const allowed = allowedActions(listing.status, sold !== undefined && itemHasSold(listing, sold));
     applies.publish ||= allowed.publish;
     applies.end ||= allowed.end;
     applies.relist ||= allowed.relist;

@@ -29,6 +29,8 @@ export type ListingActionMenuProps = {
   onMarkSold: () => void;
   /** The life-cycle entries; without it the menu offers none of them. */
   onAction?: (action: LifecycleAction) => void;
+  /** Another listing of the item is sold: it is not offered again. */
+  itemSold?: boolean;
 };
 
 /** The life-cycle entries, in menu order; each shows only where the listing's status allows it. */
@@ -57,7 +59,7 @@ function EntryContent({ icon: Icon, children }: { icon: ComponentType<LucideProp
  * flag, so several can be open at once; it closes only through its button or
  * by choosing an entry, never by a press elsewhere.
  */
-export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSold, onAction }: ListingActionMenuProps) {
+export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSold, onAction, itemSold = false }: ListingActionMenuProps) {
   const [open, setOpen] = useState(false);
   // A search refills cards in place, so one menu serves one listing after
   // another. Moving to another listing closes it at once, without the fade
@@ -92,7 +94,7 @@ export function ListingActionMenu({ listing, onView, onEdit, onDelete, onMarkSol
   // Built only while the pop-up exists: a keystroke refills every card's menu.
   const popup = () => {
     const href = webAddress(listing.externalUrl);
-    const allowed = allowedActions(listing.status);
+    const allowed = allowedActions(listing.status, itemSold);
     return (
       <motion.div
         ref={popupRef}

@@ -20,6 +20,8 @@ export type ListingItemProps = {
   onMarkSold: () => void;
   /** A life-cycle entry of the menu; without it the menu offers none. */
   onAction?: (action: LifecycleAction) => void;
+  /** Another listing of the item is sold: the menu does not offer it again. */
+  itemSold?: boolean;
 };
 
 export type ListingCardProps = ListingItemProps & {
@@ -87,6 +89,7 @@ export function ListingCard({
   onDelete,
   onMarkSold,
   onAction,
+  itemSold,
   selected = false,
   onSelect,
   selecting = false,
@@ -147,6 +150,7 @@ export function ListingCard({
           onDelete={onDelete}
           onMarkSold={onMarkSold}
           onAction={onAction}
+          itemSold={itemSold}
         />
       </ListingCardBody>
     </TiltCard>

@@ -1,5 +1,6 @@
 import { memo, useMemo, useRef } from "react";
 import type { Listing } from "../../api/records";
+import { itemHasSold } from "../../listing/listingLifecycle";
 import { useBoundActions } from "./boundActions";
 import { ListingCard } from "./ListingCard";
 import type { ListingActions } from "./useListingsScreen";
@@ -14,14 +15,15 @@ type GridCardProps = {
   actions: ListingActions;
   selected?: boolean;
   selecting?: boolean;
+  itemSold?: boolean;
   onToggle?: (id: string, range: boolean) => void;
 };
 
-const GridCard = memo(function GridCard({ listing, actions, selected, selecting, onToggle }: GridCardProps) {
+const GridCard = memo(function GridCard({ listing, actions, selected, selecting, itemSold, onToggle }: GridCardProps) {
   const bound = useBoundActions(listing, actions);
   const id = listing.id;
   const onSelect = useMemo(() => (onToggle ? (range: boolean) => onToggle(id, range) : undefined), [onToggle, id]);
-  return <ListingCard listing={listing} {...bound} selected={selected} selecting={selecting} onSelect={onSelect} />;
+  return <ListingCard listing={listing} {...bound} itemSold={itemSold} selected={selected} selecting={selecting} onSelect={onSelect} />;
 });
 
 /**
@@ -33,10 +35,13 @@ export function ListingCardGrid({
   listings,
   actions,
   selection,
+  sold,
 }: {
   listings: readonly Listing[];
   actions: ListingActions;
   selection?: ListingSelection;
+  /** The items of which some listing is sold, among all the screen holds. */
+  sold?: ReadonlySet<string>;
 }) {
   const columns = useCardColumns();
   const ticked = selection?.selection.ids;
@@ -75,6 +80,7 @@ export function ListingCardGrid({
               actions={actions}
               selected={ticked?.has(listing.id)}
               selecting={selecting}
+              itemSold={sold !== undefined && itemHasSold(listing, sold)}
               onToggle={selection?.toggle}
             />
           ))}

@@ -35,6 +35,7 @@ export function ListingRow({
   onDelete,
   onMarkSold,
   onAction,
+  itemSold,
   enter = true,
   leaving = false,
   onLeft,
@@ -113,6 +114,7 @@ export function ListingRow({
           onDelete={onDelete}
           onMarkSold={onMarkSold}
           onAction={onAction}
+          itemSold={itemSold}
         />
       </td>
     </tr>

@@ -1,5 +1,6 @@
 import { memo, useEffect, useLayoutEffect, useRef, type ReactNode, type Ref } from "react";
 import type { Listing } from "../../api/records";
+import { itemHasSold } from "../../listing/listingLifecycle";
 import { useBoundActions } from "./boundActions";
 import { ListingRow } from "./ListingRow";
 import { useRowTransitions, type LeavingRow } from "./rowTransitions";
@@ -21,6 +22,7 @@ type TableRowProps = {
   index?: number;
   selected?: boolean;
   focused?: boolean;
+  itemSold?: boolean;
   onToggle?: (id: string, range: boolean) => void;
 };
 
@@ -34,12 +36,14 @@ const TableRow = memo(function TableRow({
   index,
   selected,
   focused,
+  itemSold,
   onToggle,
 }: TableRowProps) {
   return (
     <ListingRow
       listing={listing}
       {...useBoundActions(listing, actions)}
+      itemSold={itemSold}
       enter={enter}
       leaving={leaving !== undefined}
       onLeft={leaving && onLeft ? () => onLeft(leaving) : undefined}
@@ -77,10 +81,13 @@ export function ListingTable({
   listings,
   actions,
   selection,
+  sold,
 }: {
   listings: readonly Listing[];
   actions: ListingActions;
   selection?: ListingSelection;
+  /** The items of which some listing is sold, among all the screen holds. */
+  sold?: ReadonlySet<string>;
 }) {
   const boxRef = useRef<HTMLDivElement>(null);
   const bodyRef = useRef<HTMLTableSectionElement>(null);
@@ -143,6 +150,7 @@ export function ListingTable({
         index={item.index}
         selected={selection?.selection.ids.has(listing.id)}
         focused={focusedId === listing.id}
+        itemSold={sold !== undefined && itemHasSold(listing, sold)}
         onToggle={selection?.toggle}
       />,
     );

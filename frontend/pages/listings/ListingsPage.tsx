@@ -1,4 +1,4 @@
-import { memo, useRef, useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { Download, Plus, RefreshCw, Tag, Upload } from "lucide-react";
 import { Button } from "../../ui/Button";
 import { NoticeStack } from "../../ui/Notice";
@@ -11,6 +11,7 @@ import { ListingCardGrid } from "./ListingCardGrid";
 import { ListingsToolbar } from "./ListingsToolbar";
 import { ListingTable } from "./ListingTable";
 import { BulkActionBar } from "./BulkActionBar";
+import { soldItems } from "../../listing/listingLifecycle";
 import { selectedListings } from "./selection";
 import { useListingsKeyboard } from "./useListingsKeyboard";
 import { useListingSelection } from "./useListingSelection";
@@ -98,12 +99,15 @@ export function ListingsPage() {
     downloadCsv(listingsToCsv(chosen.length > 0 ? chosen : visibleListings), exportFileName(new Date()));
   });
   const [openImport] = useState(() => () => setImportOpen(true));
+  // Judged over every listing the screen holds, not only the visible ones: a
+  // search that hides the sold listing must not offer its item again.
+  const sold = useMemo(() => soldItems(state.listings), [state.listings]);
 
   let body;
   if (state.loading) body = <Loading />;
   else if (visibleListings.length === 0) body = <NoListings />;
-  else if (state.viewMode === "cards") body = <ListingCardGrid listings={visibleListings} actions={actions} selection={selection} />;
-  else body = <ListingTable listings={visibleListings} actions={actions} selection={selection} />;
+  else if (state.viewMode === "cards") body = <ListingCardGrid listings={visibleListings} actions={actions} selection={selection} sold={sold} />;
+  else body = <ListingTable listings={visibleListings} actions={actions} selection={selection} sold={sold} />;
 
   return (
     <div ref={screen.rootRef} className="flex flex-col p-6">
@@ -144,6 +148,7 @@ export function ListingsPage() {
         visibleCount={visibleListings.length}
         onSelectAll={selection.allSelected ? undefined : selection.toggleAll}
         notify={notices.show}
+        sold={sold}
       />
 
       {body}

@@ -282,6 +282,49 @@ describe("a sale with inventory sync", () => {
     expect(notices()).toEqual(["Also ended 2 other listings of this item: Amazon, Mercari"]);
   });
 
+  it("offers neither Publish nor Relist on the sold item's other listings, on cards, rows and the bulk bar", async () => {
+    const endedLamp: Listing = { ...lampOnAmazon, status: "ENDED" };
+    const endedChair: Listing = { ...chair, id: "5", marketplace: "AMAZON", title: "Chair (Amazon)", status: "ENDED" };
+    const fan: Listing = { ...base, id: "6", pwid: "PWID3", marketplace: "EBAY", title: "Fan", price: 9, status: "ENDED" };
+    fakeService(undefined, [{ ...lamp, status: "SOLD" }, endedLamp, chair, endedChair, fan]);
+    const user = await showPage();
+    const entries = async (menuButton: HTMLElement) => {
+      await user.click(menuButton);
+      const names = within(screen.getAllByRole("menu").at(-1)!)
+        .getAllByRole("menuitem")
+        .map((entry) => entry.textContent);
+      await user.click(menuButton);
+      return names;
+    };
+    const offered = (names: (string | null)[]) => names.filter((name) => name === "Publish" || name === "Relist");
+
+    for (const [title, expected] of [
+      ["Desk lamp (Amazon)", []],
+      ["Chair (Amazon)", []],
+      ["Fan", ["Publish", "Relist"]],
+    ] as const) {
+      expect(offered(await entries(within(card(title)).getByRole("button", { name: "Listing actions" })))).toEqual(expected);
+    }
+
+    await user.click(screen.getByRole("button", { name: "Table" }));
+    const row = (title: string) => screen.getByText(title).closest("tr")!;
+    for (const [title, expected] of [
+      ["Desk lamp (Amazon)", []],
+      ["Fan", ["Publish", "Relist"]],
+    ] as const) {
+      expect(offered(await entries(within(row(title)).getByRole("button", { name: "Listing actions" })))).toEqual(expected);
+    }
+
+    await user.click(screen.getByRole("checkbox", { name: "Select Desk lamp (Amazon)" }));
+    await user.click(screen.getByRole("checkbox", { name: "Select Chair (Amazon)" }));
+    const bar = screen.getByRole("region", { name: "Selected listings" });
+    expect(within(bar).queryByRole("button", { name: /^Publish/ })).toBeNull();
+    expect(within(bar).queryByRole("button", { name: /^Relist/ })).toBeNull();
+    await user.click(screen.getByRole("checkbox", { name: "Select Fan" }));
+    expect(within(bar).getByRole("button", { name: /^Publish/ })).toBeInTheDocument();
+    expect(within(bar).getByRole("button", { name: /^Relist/ })).toBeInTheDocument();
+  });
+
   it("names an ended listing that the filters hide by asking for the item's listings", async () => {
     vi.spyOn(window, "prompt").mockReturnValue("19");
     const calls = fakeService((call) => {
