@@ -29,7 +29,10 @@ Listing delete_listing(StoreTransaction& tx, std::int64_t id) {
 }
 
 Listing apply_action(StoreTransaction& tx, std::int64_t id, ListingAction action, Millis now) {
-  return tx.save(pw::apply_action(existing_listing(tx, id), action, now));
+  const Listing listing = existing_listing(tx, id);
+  ListingWrite write = pw::apply_action(listing, action, now);
+  if (write.publishes) check_item_unsold(listing, tx.item(listing.pwid), tx.settings());
+  return tx.save(write);
 }
 
 SaleOutcome sell_listing(StoreTransaction& tx, std::int64_t id, const Sale& sale, Millis now) {

@@ -95,4 +95,11 @@ std::string code_list() {
   return list;
 }
 
+// A marketplace as a user reads its name: "eBay", "Facebook".
+constexpr std::string_view label(Marketplace marketplace) {
+  constexpr std::array<std::string_view, 7> labels = {"eBay",     "Amazon",  "Whatnot", "Mercari",
+                                                      "Facebook", "Shopify", "Other"};
+  return labels[static_cast<std::size_t>(marketplace)];
+}
+
 }  // namespace pw

@@ -96,6 +96,15 @@ std::string iso_day(Millis at) {
   return text;
 }
 
+std::string display_day(Millis at) {
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const Civil c = civil_from_days(floor_div(at, kMillisPerDay));
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %u, %lld", kMonths[(c.month - 1) % 12], c.day, static_cast<long long>(c.year));
+  return text;
+}
+
 std::string compact_day(Millis at) {
   const Civil c = civil_from_days(floor_div(at, kMillisPerDay));
   char text[24];

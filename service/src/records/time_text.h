@@ -19,6 +19,8 @@ Clock system_clock();
 std::string iso_timestamp(Millis at);
 // 2026-02-09
 std::string iso_day(Millis at);
+// "Feb 9, 2026", for messages a user reads.
+std::string display_day(Millis at);
 // 20260209, as used in listing references.
 std::string compact_day(Millis at);
 

@@ -29,6 +29,16 @@ void check_cross_list(const Listing& source, const std::vector<Marketplace>& tar
   }
 }
 
+void check_item_unsold(const Listing& listing, const std::vector<Listing>& item, const Settings& settings) {
+  if (!settings.automation.inventory_sync) return;
+  for (const auto& other : item) {
+    if (other.id == listing.id || other.status != ListingStatus::Sold) continue;
+    std::string message = "This item sold on " + std::string(label(other.marketplace));
+    if (other.sold_at) message += " on " + display_day(*other.sold_at);
+    throw conflict(message);
+  }
+}
+
 NewListing cross_listed_copy(const Listing& source, Marketplace target) {
   NewListing copy;
   for_each_caller_member([&](const auto& member) {

@@ -17,6 +17,13 @@ bool holds_its_marketplace(const Listing& listing);
 // a listing that holds it.
 void check_cross_list(const Listing& source, const std::vector<Marketplace>& targets, const std::vector<Listing>& item);
 
+// With inventory sync on, the listings of an item share its one unit, so
+// once one of them sold the item is gone: publishing or relisting another
+// of its listings would offer it for sale again. Throws 409 naming the sale
+// ("This item sold on eBay on Dec 29, 2026"). With the switch off each
+// listing is its own unit and nothing is refused here.
+void check_item_unsold(const Listing& listing, const std::vector<Listing>& item, const Settings& settings);
+
 // The draft that cross-listing `source` to `target` creates.
 NewListing cross_listed_copy(const Listing& source, Marketplace target);
 
