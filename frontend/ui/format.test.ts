@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatCount, formatDecimal, formatPrice, formatTotal } from "./format";
+import { asSentence, formatCount, formatDecimal, formatPrice, formatTotal, nounFor } from "./format";
 
 describe("formatTotal", () => {
   it.each([
@@ -60,5 +60,31 @@ describe("formatDecimal", () => {
     [1234.56, 1, "1234.6"],
   ])("%s with %s decimals gives %s", (value, digits, text) => {
     expect(formatDecimal(value, digits)).toBe(text);
+  });
+});
+
+describe("nounFor", () => {
+  it.each([
+    [1, "day", undefined, "day"],
+    [0, "day", undefined, "days"],
+    [2, "listing", undefined, "listings"],
+    [1.5, "day", undefined, "days"],
+    [1, "entry", "entries", "entry"],
+    [3, "entry", "entries", "entries"],
+  ])("%s %s", (count, singular, plural, text) => {
+    expect(nounFor(count, singular, plural)).toBe(text);
+  });
+});
+
+describe("asSentence", () => {
+  it.each([
+    ["Settings store is read-only", "Settings store is read-only."],
+    ["Nothing was saved; try again.", "Nothing was saved; try again."],
+    ["Is the service running?", "Is the service running?"],
+    ["Try again later!", "Try again later!"],
+    ["Read-only  ", "Read-only."],
+    ["", ""],
+  ])("%j", (text, sentence) => {
+    expect(asSentence(text)).toBe(sentence);
   });
 });

@@ -48,3 +48,17 @@ export function formatCount(value: number): string {
 export function formatDecimal(value: number, digits: number): string {
   return fixed(value, digits);
 }
+
+/** The noun for `count` of it: "1 day" but "0 days" and "2 days". */
+export function nounFor(count: number, singular: string, plural = `${singular}s`): string {
+  return count === 1 ? singular : plural;
+}
+
+/**
+ * `text` ending as a sentence, for a message from elsewhere (such as the
+ * service's reason) that the screen follows with a sentence of its own.
+ */
+export function asSentence(text: string): string {
+  const trimmed = text.trim();
+  return trimmed === "" || /[.!?]$/.test(trimmed) ? trimmed : `${trimmed}.`;
+}

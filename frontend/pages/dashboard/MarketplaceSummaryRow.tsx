@@ -2,7 +2,7 @@ import { marketplaceColor, marketplaceLabel, type Marketplace } from "../../api/
 import { BorderBeam } from "../../ui/BorderBeam";
 import { THEME_COLORS } from "../../ui/themeColors";
 import { cn } from "../../ui/cn";
-import { formatCount, formatPrice } from "../../ui/format";
+import { formatCount, formatPrice, nounFor } from "../../ui/format";
 
 export type MarketplaceSummaryRowProps = {
   marketplace: Marketplace;
@@ -30,7 +30,7 @@ export function MarketplaceSummaryRow({ marketplace, count, revenue, isActive }:
       </div>
       <div className="text-right">
         {/* Always "listings", also for one: the row reads as a column of figures. */}
-        <p className="font-semibold text-text-primary">{formatCount(count)} listings</p>
+        <p className="font-semibold text-text-primary">{formatCount(count)} {nounFor(count, "listing")}</p>
         <p className="text-sm text-text-secondary">{formatPrice(revenue)}</p>
       </div>
     </div>

@@ -7,6 +7,7 @@ import { Button } from "../../ui/Button";
 import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
+import { nounFor } from "../../ui/format";
 import { DEFAULT_TWEEN } from "../../ui/motionRules";
 import { PROGRESS_STEP, readPriceChange, runBulkAction, type BulkPriceChange, type BulkRefusal, type BulkStep } from "./bulkActions";
 import { allowedActions, itemHasSold } from "../../listing/listingLifecycle";
@@ -36,7 +37,7 @@ const DONE: Record<BatchAction, string> = {
 };
 
 function listingsNoun(count: number): string {
-  return count === 1 ? "1 listing" : `${count.toLocaleString("en-US")} listings`;
+  return `${count.toLocaleString("en-US")} ${nounFor(count, "listing")}`;
 }
 
 type Refused = BulkRefusal & { title: string };

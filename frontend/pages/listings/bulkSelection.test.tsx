@@ -191,6 +191,23 @@ describe("importing from the Listings screen", () => {
     expect(titles.indexOf("First row")).toBeLessThan(titles.indexOf("Desk lamp"));
     expect(calls.filter((call) => call.method === "GET")).toHaveLength(1);
   });
+
+  it("speaks of one row and one listing in the singular", async () => {
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (_url: string, init?: RequestInit) => {
+        if ((init?.method ?? "GET") === "GET") return json(HELD);
+        const { listings } = JSON.parse(init!.body as string) as { listings: Listing[] };
+        return json({ created: listings.length, listings: listings.map((listing, i) => ({ ...listing, id: `n${i}`, status: "DRAFT" })) }, 201);
+      }),
+    );
+    const user = await showTable();
+    await user.click(screen.getByRole("button", { name: "Import CSV" }));
+    await user.upload(screen.getByLabelText("CSV file"), new File(["title,pwid,marketplace,condition,price\nOnly row,P1,EBAY,NEW,5\n"], "one.csv"));
+    await screen.findByText("1 row; no problems found", undefined, { timeout: 5000 });
+    await user.click(screen.getByRole("button", { name: "Import 1 Listing" }));
+    expect(await screen.findByText("Imported 1 listing as drafts.")).toBeInTheDocument();
+  });
 });
 
 describe("the table from the keyboard", () => {

@@ -3,7 +3,7 @@ import { useLocation, useNavigate } from "react-router";
 import { listingsApi, type ListingFilters } from "../../api/client";
 import type { Listing, ListingStatus, Marketplace } from "../../api/records";
 import { useServiceLoad } from "../../api/useServiceLoad";
-import { formatPrice } from "../../ui/format";
+import { formatPrice, nounFor } from "../../ui/format";
 import { useNotices } from "../../ui/Notice";
 import { crossListNoticeText, type LifecycleAction } from "../../listing/listingLifecycle";
 import { countListings, createListingSearch } from "./listingSearch";
@@ -191,7 +191,7 @@ export function useListingsScreen() {
   // answer is in file order; the list shows the newest first, as a reload would.
   const imported = useCallback(
     (listings: readonly Listing[]) =>
-      addListings([...listings].reverse(), `Imported ${listings.length.toLocaleString("en-US")} listings as drafts`),
+      addListings([...listings].reverse(), `Imported ${listings.length.toLocaleString("en-US")} ${nounFor(listings.length, "listing")} as drafts`),
     [addListings],
   );
   const savedListing = useCallback(

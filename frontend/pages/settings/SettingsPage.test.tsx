@@ -190,6 +190,16 @@ describe("stored settings", () => {
   it.each([
     ["the service refuses", () => json({ message: "automation.inventorySync must be a flag" }, 400), "automation.inventorySync must be a flag"],
     ["the service cannot be reached", () => down(), "The listing service could not be reached"],
+    [
+      "the service's reason has no full stop",
+      () => json({ message: "Settings store is read-only" }, 503),
+      "Settings store is read-only. Your changes are still on this screen.",
+    ],
+    [
+      "the service's reason ends its sentence",
+      () => json({ message: "Try again later!" }, 503),
+      "Try again later! Your changes are still on this screen.",
+    ],
   ])("says the save failed when %s, claims no success and keeps the switches", async (_, reply, reason) => {
     fakeService((call) => (call.method === "PUT" ? reply() : undefined));
     await showSettings();

@@ -15,6 +15,7 @@ import type { ReactNode } from "react";
 import { marketplaceLabel, type Marketplace } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
 import { Button } from "../../ui/Button";
+import { asSentence } from "../../ui/format";
 import { SampleDataNotice } from "../../ui/SampleDataNotice";
 import { SpotlightCard } from "../../ui/SpotlightCard";
 import { SummaryTile } from "../../ui/SummaryTile";
@@ -78,7 +79,7 @@ function SaveFailure({ text }: { text: string }) {
       <div>
         <p className="font-medium text-text-primary">Your settings were not saved</p>
         <p className="text-sm text-text-secondary">
-          {text} Your changes are still on this screen.
+          {asSentence(text)} Your changes are still on this screen.
         </p>
       </div>
     </div>

@@ -78,7 +78,8 @@ describe("with the service unreachable", () => {
     await showPage();
     const first = card("Electronics - Open Box");
     expect(within(first).getByText("$0.00")).toHaveClass("text-pw-yellow");
-    expect(first).toHaveTextContent("Handling: 1 days");
+    expect(first).toHaveTextContent("Handling: 1 day");
+    expect(first).not.toHaveTextContent("Handling: 1 days");
     expect(within(first).getByTestId("description-preview").textContent).toMatch(/It may show\.\.\.$/);
     expect(first).toHaveTextContent("Category: Consumer Electronics");
     expect(first).toHaveClass("shadow-yellow-glow");

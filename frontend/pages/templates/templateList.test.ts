@@ -67,8 +67,8 @@ describe("chips", () => {
   const text = (t: ListingTemplate) => templateChips(t).map((chip) => chip.caption + chip.value);
 
   it.each([
-    ["sample 1", byId("1"), ["Format: Fixed Price", "Condition: Open Box", "Shipping: $0.00", "Handling: 1 days"]],
-    ["sample 2", byId("2"), ["Format: Fixed Price", "Condition: Like New", "Shipping: $8.99", "Handling: 1 days"]],
+    ["sample 1", byId("1"), ["Format: Fixed Price", "Condition: Open Box", "Shipping: $0.00", "Handling: 1 day"]],
+    ["sample 2", byId("2"), ["Format: Fixed Price", "Condition: Like New", "Shipping: $8.99", "Handling: 1 day"]],
     ["sample 3", byId("3"), ["Format: Auction", "Condition: Very Good"]],
     ["sample 4", byId("4"), ["Format: Fixed Price", "Condition: New", "Shipping: $0.00", "Handling: 2 days"]],
     ["zero handling time", template({ defaultHandlingTime: 0 }), ["Handling: 0 days"]],

@@ -1,5 +1,5 @@
 import { conditionLabel, formatLabel, type ListingTemplate, type Marketplace } from "../../api/records";
-import { formatPrice } from "../../ui/format";
+import { formatPrice, nounFor } from "../../ui/format";
 
 /** Templates whose name holds the search text (case-insensitive) and that match the marketplace filter. */
 export function visibleTemplates(
@@ -51,7 +51,7 @@ export function templateChips(template: ListingTemplate): TemplateChip[] {
   if (template.defaultShippingPrice != null)
     chips.push({ caption: "Shipping: ", value: formatPrice(template.defaultShippingPrice), accent: true });
   if (template.defaultHandlingTime != null)
-    chips.push({ caption: "Handling: ", value: `${template.defaultHandlingTime} days`, accent: false });
+    chips.push({ caption: "Handling: ", value: `${template.defaultHandlingTime} ${nounFor(template.defaultHandlingTime, "day")}`, accent: false });
   return chips;
 }
 

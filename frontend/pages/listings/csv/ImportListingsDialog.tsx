@@ -2,6 +2,7 @@ import { useEffect, useMemo, useState } from "react";
 import { ApiError, listingsApi } from "../../../api/client";
 import type { Listing } from "../../../api/records";
 import { Button } from "../../../ui/Button";
+import { nounFor } from "../../../ui/format";
 import { Label } from "../../../ui/Label";
 import { Modal } from "../../../ui/Modal";
 import {
@@ -190,7 +191,7 @@ export function ImportListingsDialog({
 
             {checked && (
               <p className="text-sm text-text-secondary" aria-live="polite">
-                {file.rows.length.toLocaleString("en-US")} rows;{" "}
+                {file.rows.length.toLocaleString("en-US")} {nounFor(file.rows.length, "row")};{" "}
                 {problemRows === 0 ? "no problems found" : `${problemRows.toLocaleString("en-US")} with problems (listed first)`}
               </p>
             )}
@@ -238,7 +239,8 @@ export function ImportListingsDialog({
             disabled={!file || !checked || checked.rows.length === 0 || checked.problemRows > 0}
             onClick={() => void send()}
           >
-            Import {file ? `${file.rows.length.toLocaleString("en-US")} ` : ""}Listings
+            Import {file ? `${file.rows.length.toLocaleString("en-US")} ` : ""}
+            {nounFor(file?.rows.length ?? 0, "Listing")}
           </Button>
         </div>
       </div>
