@@ -55,6 +55,7 @@ export function Button({
     <motion.button
       {...(rest as HTMLMotionProps<"button">)}
       type={type}
+      data-variant={variant}
       disabled={inactive}
       aria-busy={loading || undefined}
       whileHover={inactive ? undefined : { scale: 1.02 }}

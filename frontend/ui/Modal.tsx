@@ -69,6 +69,28 @@ function useDialogFocus(isOpen: boolean) {
 }
 
 /**
+ * The button Ctrl+Enter presses: the submit button of the form being typed
+ * in (or of the dialog's form), else the dialog's one primary button. A
+ * dialog with two primary buttons, or none, has no such key.
+ */
+function primaryButton(panel: HTMLElement, from: EventTarget | null): HTMLButtonElement | null {
+  const form = (from instanceof Element ? from.closest("form") : null) ?? panel.querySelector("form");
+  if (form && panel.contains(form)) return form.querySelector<HTMLButtonElement>('button[type="submit"]');
+  const primaries = panel.querySelectorAll<HTMLButtonElement>('button[data-variant="primary"]');
+  return primaries.length === 1 ? primaries[0] : null;
+}
+
+/** Ctrl+Enter (Cmd+Enter on a Mac keyboard) submits the dialog as its primary button does. */
+function submitOnCtrlEnter(event: KeyboardEvent<HTMLDivElement>) {
+  if (event.key !== "Enter" || !(event.ctrlKey || event.metaKey) || event.altKey || event.shiftKey) return;
+  const button = primaryButton(event.currentTarget, event.target);
+  // A busy or refused button stays as it is; the key must not get round it.
+  if (!button || button.disabled) return;
+  event.preventDefault();
+  button.click();
+}
+
+/**
  * A dialog above the whole window. It never closes itself: a backdrop click or the
  * close control asks the owner through `onClose`, and the owner sets `isOpen`.
  * Rendered into the body so that a transformed ancestor (a tilted card) cannot
@@ -109,6 +131,7 @@ export function Modal({ isOpen, onClose, title, children, className }: ModalProp
               // Escape is the close control's key, so only a dialog with one answers it.
               if (event.key === "Escape" && title) onClose();
               keepTabInside(event);
+              submitOnCtrlEnter(event);
             }}
           >
             {title ? (

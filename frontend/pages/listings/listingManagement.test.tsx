@@ -264,6 +264,30 @@ describe("life cycle", () => {
   });
 });
 
+describe("Ctrl+Enter in a listing dialog", () => {
+  it("changes the price as the Change Price button does", async () => {
+    const calls = fakeService((call) => (call.path === "/listings/1/price" ? json({ ...lamp, price: 15, originalPrice: 20 }) : undefined));
+    const user = await showPage();
+    await choose(user, "Desk lamp", "Change Price");
+    const dialog = screen.getByRole("dialog", { name: "Change Price" });
+    await user.clear(within(dialog).getByLabelText("New Price"));
+    await user.type(within(dialog).getByLabelText("New Price"), "15{Control>}{Enter}{/Control}");
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(changes(calls)).toEqual([{ method: "PATCH", path: "/listings/1/price", body: { price: 15 } }]);
+  });
+
+  it("creates a listing from the form as Create Listing does", async () => {
+    const calls = fakeService((call) => (call.method === "POST" && call.path === "/listings" ? json({ ...lamp, id: "9", title: "Floor lamp", status: "DRAFT" }, 201) : undefined));
+    const user = await showPage();
+    await user.click(screen.getByRole("button", { name: "New Listing" }));
+    const dialog = screen.getByRole("dialog", { name: "Create New Listing" });
+    await fillCreateForm(user, dialog);
+    await user.keyboard("{Control>}{Enter}{/Control}");
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(changes(calls)).toMatchObject([{ method: "POST", path: "/listings", body: { title: "Floor lamp", description: "Tall" } }]);
+  });
+});
+
 describe("a sale with inventory sync", () => {
   it("shows the item's other listings ended at once and names them", async () => {
     vi.spyOn(window, "prompt").mockReturnValue("19");

@@ -3,6 +3,8 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { ListingTemplate } from "../../api/records";
 import { freshSampleTemplates } from "./sampleTemplates";
+import { MemoryRouter } from "react-router";
+import { KeyboardShortcuts } from "../../shortcuts/KeyboardShortcuts";
 import { TemplatesPage } from "./TemplatesPage";
 
 type Call = { method: string; path: string; body?: unknown };
@@ -370,6 +372,22 @@ describe("the template dialog", () => {
     expect(tiles()).toEqual([5, 4, 1]);
   });
 
+  it("creates the template with Ctrl+Enter from any field, as Create Template does", async () => {
+    const { calls } = storingService();
+    await showPage();
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "New Template" }));
+    await screen.findByRole("dialog", { name: "Create New Template" });
+    await user.type(field("Template Name"), "Cameras");
+    await user.type(field("Title Template"), "{{brand}} Camera".replace(/[{[]/g, "$&$&"));
+    await user.type(field("Description Template"), "Tested.{Control>}{Enter}{/Control}");
+
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(calls.filter((call) => call.method === "POST")).toMatchObject([
+      { path: "/templates", body: { name: "Cameras", titleTemplate: "{{brand}} Camera", descriptionTemplate: "Tested." } },
+    ]);
+  });
+
   it("keeps the dialog and what was typed when the service refuses, with its reason", async () => {
     fakeService(({ method }) => (method === "GET" ? json(live) : json({ message: "name must not be empty" }, 400)));
     await showPage();
@@ -503,5 +521,27 @@ describe("use template", () => {
       price: 199,
       pwid: "PWID000000042",
     });
+  });
+});
+
+describe("the keyboard", () => {
+  it.each([
+    ["/", "/"],
+    ["Ctrl+F", "{Control>}f{/Control}"],
+  ])("%s focuses the search field", async (_, keys) => {
+    fakeService(down);
+    render(
+      <MemoryRouter initialEntries={["/templates"]}>
+        <KeyboardShortcuts />
+        <TemplatesPage />
+      </MemoryRouter>,
+    );
+    await waitFor(() => expect(screen.queryByRole("status", { name: "Loading templates" })).toBeNull());
+    const search = screen.getByRole("textbox", { name: "Search templates" });
+    expect(search).not.toHaveFocus();
+    const user = userEvent.setup();
+    await user.keyboard(keys);
+    expect(search).toHaveFocus();
+    expect(search).toHaveValue("");
   });
 });

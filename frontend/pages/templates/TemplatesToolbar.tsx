@@ -34,6 +34,7 @@ export function TemplatesToolbar({
           type="text"
           placeholder="Search templates..."
           aria-label="Search templates"
+          data-search-field=""
           value={search}
           onChange={(event) => onSearchChange(event.target.value)}
           className="pl-10"
