@@ -23,6 +23,9 @@ declare global {
 /** A screen's search field carries this attribute; "/" and Ctrl+F focus the one on screen. */
 export const SEARCH_FIELD_ATTRIBUTE = "data-search-field";
 
+/** A screen that goes back to a list carries this attribute; Escape and Alt+Left mean something only there. */
+export const BACK_SCREEN_ATTRIBUTE = "data-keyboard-back";
+
 function dialogOpen(): boolean {
   return document.querySelector("[aria-modal='true']") !== null;
 }
@@ -100,6 +103,7 @@ export function KeyboardShortcuts() {
       if (command.endsWith("-focused") || command.startsWith("focus-n") || command.startsWith("focus-p")) {
         if (!document.querySelector("[data-keyboard-table]")) return;
       }
+      if (command === "go-back" && !document.querySelector(`[${BACK_SCREEN_ATTRIBUTE}]`)) return;
       event.preventDefault();
       runCommand(command);
     };

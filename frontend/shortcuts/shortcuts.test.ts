@@ -34,6 +34,9 @@ describe("keys on the page", () => {
     // A ticked box keeps the focus; moving on from it must still work.
     [{ key: "ArrowDown", in: '<input type="checkbox">' }, "focus-next"],
     [{ key: "Delete", in: "<button>x</button>" }, "delete-focused"],
+    [{ key: "Escape" }, "go-back"],
+    [{ key: "ArrowLeft", alt: true }, "go-back"],
+    [{ key: "ArrowLeft", alt: true, in: "<button>x</button>" }, "go-back"],
   ])("%o gives %s", (key, command) => {
     expect(press(key)).toBe(command);
   });
@@ -44,7 +47,10 @@ describe("keys on the page", () => {
     { key: "n", ctrl: true, alt: true },
     { key: "a" },
     { key: "ArrowDown", shift: true },
-    { key: "Escape" },
+    { key: "Escape", shift: true },
+    { key: "ArrowLeft" },
+    { key: "ArrowLeft", alt: true, shift: true },
+    { key: "ArrowLeft", alt: true, ctrl: true },
   ])("%o gives nothing", (key) => {
     expect(press(key)).toBeNull();
   });
@@ -62,7 +68,7 @@ describe("keys that belong to someone else", () => {
   ];
 
   it.each(FIELDS)("typing in %s is left to the field", (field) => {
-    for (const key of ["/", "?", " ", "Enter", "Delete", "ArrowDown", "a"]) {
+    for (const key of ["/", "?", " ", "Enter", "Delete", "ArrowDown", "a", "Escape"]) {
       expect(press({ key, shift: key === "?", in: field })).toBeNull();
     }
   });
@@ -83,7 +89,14 @@ describe("keys that belong to someone else", () => {
   });
 
   it("an open dialog takes every key, Ctrl combinations too", () => {
-    for (const key of [{ key: "/" }, { key: "n", ctrl: true }, { key: "2", ctrl: true }, { key: "Delete" }]) {
+    for (const key of [
+      { key: "/" },
+      { key: "n", ctrl: true },
+      { key: "2", ctrl: true },
+      { key: "Delete" },
+      { key: "Escape" },
+      { key: "ArrowLeft", alt: true },
+    ]) {
       expect(press(key, true)).toBeNull();
     }
   });

@@ -19,6 +19,7 @@ export const COMMANDS = [
   "toggle-focused",
   "open-focused",
   "delete-focused",
+  "go-back",
 ] as const;
 
 export type Command = (typeof COMMANDS)[number];
@@ -45,6 +46,8 @@ export const SHORTCUT_SHEET: ReadonlyArray<{ keys: string[]; what: string }> = [
   { keys: ["Space"], what: "Select or clear the row" },
   { keys: ["Enter"], what: "Open the row's details" },
   { keys: ["Delete"], what: "Delete the row's listing" },
+  { keys: ["Esc", "Alt+←"], what: "Back to Listings from a listing's details" },
+  { keys: ["Ctrl+Enter"], what: "Save or send the open dialog" },
   { keys: ["?"], what: "Show these shortcuts" },
 ];
 
@@ -96,12 +99,17 @@ const TABLE_KEYS: Record<string, Command> = {
  * Ctrl combinations are commands even in a field, as users expect of them.
  */
 export function commandForKey(event: KeyLike, dialogOpen = false): Command | null {
-  if (event.altKey) return null;
+  if (event.altKey) {
+    // Alt+Left is the browser's Back, also in a field, where plain Left moves the caret.
+    const back = event.key === "ArrowLeft" && !event.ctrlKey && !event.metaKey && !event.shiftKey;
+    return back && !dialogOpen ? "go-back" : null;
+  }
   if (event.ctrlKey || event.metaKey) {
     if (event.shiftKey || dialogOpen) return null;
     return CTRL_KEYS[event.key.toLowerCase()] ?? null;
   }
   if (dialogOpen || isTextField(event.target)) return null;
+  if (event.key === "Escape") return event.shiftKey ? null : "go-back";
   if (event.key === "?") return "show-shortcuts";
   if (event.key === "/") return "focus-search";
   if (event.shiftKey) return null;

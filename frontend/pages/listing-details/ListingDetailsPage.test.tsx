@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MemoryRouter, Route, Routes, useLocation } from "react-router";
 import type { Listing } from "../../api/records";
+import { KeyboardShortcuts } from "../../shortcuts/KeyboardShortcuts";
 import { ListingDetailsPage } from "./ListingDetailsPage";
 
 type Call = { method: string; path: string };
@@ -200,5 +201,41 @@ describe("a listing's details by its address", () => {
     await waitFor(() => expect(within(screen.getByRole("list", { name: "Events" })).getAllByRole("listitem")).toHaveLength(2));
     expect(screen.getByRole("button", { name: "End Listing" })).toBeInTheDocument();
     expect(calls.filter((call) => call.method === "POST")).toEqual([{ method: "POST", path: "/listings/7/publish" }]);
+  });
+});
+
+describe("the keyboard on a listing's details", () => {
+  function showWithShortcuts() {
+    fakeService({ "/listings/7": () => json(lamp), "/listings/7/history": () => json([]), "/listings?pwid=PWID7": () => json([lamp]) });
+    render(
+      <MemoryRouter initialEntries={["/listings/7"]}>
+        <KeyboardShortcuts />
+        <Routes>
+          <Route path="/listings" element={<WhereAmI />} />
+          <Route path="/listings/:id" element={<ListingDetailsPage />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    return userEvent.setup();
+  }
+
+  it.each([
+    ["Escape", "{Escape}"],
+    ["Alt+Left", "{Alt>}{ArrowLeft}{/Alt}"],
+  ])("%s goes back to the list as Back to Listings does", async (_, keys) => {
+    const user = showWithShortcuts();
+    await screen.findByRole("group", { name: "Listing actions" });
+    await user.keyboard(keys);
+    expect(await screen.findByText("At /listings")).toBeInTheDocument();
+  });
+
+  it("Escape closes an open dialog and stays on the details", async () => {
+    const user = showWithShortcuts();
+    await user.click(await screen.findByRole("button", { name: "Edit Listing" }));
+    await screen.findByRole("dialog", { name: "Edit Listing" });
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(screen.queryByText("At /listings")).toBeNull();
+    expect(screen.getByRole("heading", { name: "Desk lamp" })).toBeInTheDocument();
   });
 });

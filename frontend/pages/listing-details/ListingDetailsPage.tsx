@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useLocation, useNavigate, useParams } from "react-router";
 import { ArrowLeft, RefreshCw } from "lucide-react";
 import type { Listing } from "../../api/records";
@@ -6,6 +6,8 @@ import { EditListingDialog } from "../../listing/CreateListingDialog";
 import { ChangePriceDialog, CrossListDialog } from "../../listing/ListingActionDialogs";
 import { crossListNoticeText, itemHasSold, soldItems } from "../../listing/listingLifecycle";
 import { useListingOperations } from "../../listing/useListingOperations";
+import { BACK_SCREEN_ATTRIBUTE } from "../../shortcuts/KeyboardShortcuts";
+import { listenForCommands } from "../../shortcuts/shortcuts";
 import { Button } from "../../ui/Button";
 import { formatPrice } from "../../ui/format";
 import { NoticeStack, useNotices } from "../../ui/Notice";
@@ -41,6 +43,9 @@ export function ListingDetailsPage() {
     if (fromList) navigate(-1);
     else navigate("/listings");
   }, [fromList, navigate]);
+  // Escape and Alt+Left do what the Back to Listings control does.
+  useEffect(() => listenForCommands((command) => command === "go-back" && back()), [back]);
+  const keyboardBack = { [BACK_SCREEN_ATTRIBUTE]: "" };
 
   // The main area keeps its scroll across screens; a listing opens at its top.
   useLayoutEffect(() => {
@@ -58,7 +63,7 @@ export function ListingDetailsPage() {
   }
   if (load.state === "missing") {
     return (
-      <div ref={rootRef} className="p-6">
+      <div ref={rootRef} className="p-6" {...keyboardBack}>
         <ListingUnavailable title="Listing not found" text="It may have been deleted, or the address is wrong.">
           <Button variant="primary" onClick={back}>
             <ArrowLeft className="size-5" aria-hidden="true" />
@@ -71,7 +76,7 @@ export function ListingDetailsPage() {
   }
   if (load.state === "failed") {
     return (
-      <div ref={rootRef} className="p-6">
+      <div ref={rootRef} className="p-6" {...keyboardBack}>
         <ListingUnavailable title="The listing could not be loaded" text={load.message}>
           <Button variant="secondary" onClick={back}>
             <ArrowLeft className="size-5" aria-hidden="true" />
@@ -91,7 +96,7 @@ export function ListingDetailsPage() {
   const itemSold = itemHasSold(shown, soldItems(details.item.state === "loaded" ? details.item.value : []));
 
   return (
-    <div ref={rootRef} className="flex flex-col p-6">
+    <div ref={rootRef} className="flex flex-col p-6" {...keyboardBack}>
       <div className="mb-4">
         <Button variant="ghost" size="sm" onClick={back}>
           <ArrowLeft className="size-4" aria-hidden="true" />
