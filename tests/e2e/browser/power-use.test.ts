@@ -198,10 +198,11 @@ test.describe("CSV", () => {
         mimeType: "text/csv",
         buffer: Buffer.from(`title,pwid,marketplace,condition,price,description\nLamp,P1,EBAY,NEW,10,fine\nChair,P2,EBAY,NEW,20,${tooLong}\n`),
       });
-      await dialog.getByRole("button", { name: "Import 2 Listings" }).click();
-      await expect(dialog.getByRole("alert")).toContainText("Nothing was imported: 1 row was refused");
-      await expect(dialog.locator("tr[data-row='2']")).not.toContainText("OK");
+      // The preview checks the service's rules, so it points at the row before anything is sent.
+      await expect(dialog).toContainText("1 with problems (listed first)");
+      await expect(dialog.locator("tr[data-row='2']")).toContainText("description is longer than 5,000 characters");
       await expect(dialog.locator("tr[data-row='1']")).toContainText("OK");
+      await expect(dialog.getByRole("button", { name: "Import 2 Listings" })).toBeDisabled();
       const api = await playwright.request.newContext({ baseURL: empty.origin });
       expect(await (await api.get("/api/listings")).json()).toEqual([]);
       await api.dispose();
