@@ -145,8 +145,10 @@ export interface ListingEvent {
 export type NewListing = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt">> &
   Pick<Listing, "pwid" | "marketplace" | "title" | "price" | "condition">;
 
-/** The members a caller may change on a listing. */
-export type ListingChanges = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt">>;
+/** The members a caller may change on a listing; null removes an optional member. */
+export type ListingChanges = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt" | "internalPalletId">> & {
+  internalPalletId?: string | null;
+};
 
 export type NotificationSettings = {
   newSale: boolean;

@@ -193,6 +193,24 @@ function ListingForm({
           <FieldError id={field("pwid-error")}>{errors.pwid}</FieldError>
         </div>
       </div>
+      <div className="grid grid-cols-2 gap-4">
+        <div>
+          <Label htmlFor={field("internalPalletId")} className={LABEL}>
+            Pallet
+          </Label>
+          <Input
+            id={field("internalPalletId")}
+            name="internalPalletId"
+            placeholder="Pallet code..."
+            value={values.internalPalletId}
+            onChange={change("internalPalletId")}
+            aria-invalid={invalid("internalPalletId")}
+            aria-describedby={describedBy("internalPalletId")}
+            className={cn(errors.internalPalletId && "ring-error")}
+          />
+          <FieldError id={field("internalPalletId-error")}>{errors.internalPalletId}</FieldError>
+        </div>
+      </div>
       <div>
         <Label htmlFor={field("description")} className={LABEL}>
           Description

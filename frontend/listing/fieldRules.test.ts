@@ -5,11 +5,11 @@ import { validateListingForm, type ListingFormField, type ListingFormValues } fr
 
 const table = readFieldRuleCases();
 
-const FORM_FIELDS: readonly ListingFormField[] = ["title", "pwid", "price", "description", "marketplace", "condition"];
+const FORM_FIELDS: readonly ListingFormField[] = ["title", "pwid", "price", "description", "marketplace", "condition", "internalPalletId"];
 
 function formValues({ field, value }: Pick<FieldRuleCase, "field" | "value">): ListingFormValues {
-  const { title = "", marketplace = "", price = "", condition = "", pwid = "", description = "" } = table.base;
-  return { title, marketplace, price, condition, pwid, description, [field]: value };
+  const { title = "", marketplace = "", price = "", condition = "", pwid = "", description = "", internalPalletId = "" } = table.base;
+  return { title, marketplace, price, condition, pwid, internalPalletId, description, [field]: value };
 }
 
 describe("the shared field rules", () => {

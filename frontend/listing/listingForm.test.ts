@@ -16,6 +16,7 @@ const valid: ListingFormValues = {
   price: "24.99",
   condition: "GOOD",
   pwid: "PWID000000042",
+  internalPalletId: "",
   description: "",
 };
 
@@ -53,6 +54,11 @@ describe("checks before sending", () => {
     ["pwid", "PWID000000042", undefined],
     ["pwid", "", "PWID is required"],
     ["pwid", " \t ", "PWID is required"],
+    ["internalPalletId", "", undefined],
+    ["internalPalletId", "PAL-2026-07", undefined],
+    ["internalPalletId", "p".repeat(64), undefined],
+    ["internalPalletId", `  ${"p".repeat(64)}  `, undefined],
+    ["internalPalletId", "p".repeat(65), "Pallet must be at most 64 characters"],
     ["description", "", undefined],
     ["description", "x".repeat(5000), undefined],
     ["description", "x".repeat(5001), "Description must be at most 5,000 characters"],
@@ -83,6 +89,21 @@ describe("the body sent", () => {
     });
   });
 
+  it.each([
+    ["a pallet, trimmed", " PAL-7 ", { internalPalletId: "PAL-7" }],
+    ["no pallet for an empty field", "", {}],
+    ["no pallet for white space alone", "   ", {}],
+  ] as const)("sends %s", (_name, pallet, extra) => {
+    expect(newListingFromForm({ ...valid, internalPalletId: pallet })).toEqual({
+      title: "Desk lamp",
+      marketplace: "EBAY",
+      price: 24.99,
+      condition: "GOOD",
+      pwid: "PWID000000042",
+      ...extra,
+    });
+  });
+
   it("carries a template's format and the description as typed", () => {
     const form = emptyListingForm({ marketplace: "MERCARI", condition: "NEW", format: "AUCTION", title: "T", description: "Line 1\nLine 2" });
     expect(newListingFromForm({ ...form, price: "5", pwid: "P" })).toEqual({
@@ -108,6 +129,7 @@ describe("changed members of an edit", () => {
     status: "ACTIVE",
     format: "FIXED_PRICE",
     description: "Brass",
+    internalPalletId: "PAL-7",
   };
   const form = listingFormFromListing(listing);
 
@@ -121,12 +143,20 @@ describe("changed members of an edit", () => {
     ["the PWID", { pwid: "PWID000000008" }, { pwid: "PWID000000008" }],
     ["the description", { description: "Brass, 1960s" }, { description: "Brass, 1960s" }],
     ["a cleared description", { description: "  " }, { description: "" }],
+    ["the same pallet with spaces around it", { internalPalletId: " PAL-7 " }, {}],
+    ["the pallet, trimmed", { internalPalletId: " PAL-8 " }, { internalPalletId: "PAL-8" }],
+    ["an emptied pallet, as null to remove it", { internalPalletId: "  " }, { internalPalletId: null }],
   ] as const)("%s", (_name, edit, changes) => {
     expect(changedMembers(listing, { ...form, ...edit })).toEqual(changes);
   });
 
-  it("sends no description for a listing that had none and still has none", () => {
-    const bare = { ...listing, description: undefined };
+  it("sends no description or pallet for a listing that had none and still has none", () => {
+    const bare = { ...listing, description: undefined, internalPalletId: undefined };
     expect(changedMembers(bare, listingFormFromListing(bare))).toEqual({});
+  });
+
+  it("sends a pallet given to a listing that had none", () => {
+    const bare = { ...listing, internalPalletId: undefined };
+    expect(changedMembers(bare, { ...listingFormFromListing(bare), internalPalletId: "PAL-9" })).toEqual({ internalPalletId: "PAL-9" });
   });
 });

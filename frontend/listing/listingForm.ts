@@ -9,7 +9,7 @@ import {
   type Marketplace,
   type NewListing,
 } from "../api/records";
-import { fieldProblem, TITLE_MAX, type FieldMember, type FieldProblem } from "./fieldRules";
+import { fieldProblem, PALLET_ID_MAX, TITLE_MAX, type FieldMember, type FieldProblem } from "./fieldRules";
 
 /** What the listing dialog's controls hold: text as typed, codes as chosen. */
 export type ListingFormValues = {
@@ -18,6 +18,8 @@ export type ListingFormValues = {
   price: string;
   condition: string;
   pwid: string;
+  /** The pallet the item came on, the seller's own code; optional. */
+  internalPalletId: string;
   description: string;
   /** Not a control of the dialog: it comes from a template or the listing being edited. */
   format?: string;
@@ -32,10 +34,11 @@ export type ListingFormInitialValues = {
   description?: string;
   price?: number;
   pwid?: string;
+  internalPalletId?: string;
 };
 
 /** The dialog's controls, in the order their messages are reported. */
-const LISTING_FORM_FIELDS = ["title", "marketplace", "condition", "price", "pwid", "description"] as const satisfies readonly FieldMember[];
+const LISTING_FORM_FIELDS = ["title", "marketplace", "condition", "price", "pwid", "internalPalletId", "description"] as const satisfies readonly FieldMember[];
 export type ListingFormField = (typeof LISTING_FORM_FIELDS)[number];
 export type ListingFormErrors = Partial<Record<ListingFormField, string>>;
 
@@ -46,6 +49,7 @@ export function emptyListingForm(initial: ListingFormInitialValues = {}): Listin
     price: initial.price !== undefined && Number.isFinite(initial.price) ? String(initial.price) : "",
     condition: initial.condition ?? ITEM_CONDITIONS[0],
     pwid: initial.pwid ?? "",
+    internalPalletId: initial.internalPalletId ?? "",
     description: initial.description ?? "",
     format: initial.format,
   };
@@ -58,6 +62,7 @@ export function listingFormFromListing(listing: Listing): ListingFormValues {
     price: Number.isFinite(listing.price) ? String(listing.price) : "",
     condition: listing.condition ?? "",
     pwid: listing.pwid ?? "",
+    internalPalletId: listing.internalPalletId ?? "",
     description: listing.description ?? "",
     format: listing.format,
   };
@@ -76,6 +81,7 @@ const MESSAGES: Record<ListingFormField, Partial<Record<FieldProblem, string>>> 
   },
   condition: { missing: "Choose a condition", unknownCode: "Choose a condition" },
   pwid: { missing: "PWID is required" },
+  internalPalletId: { tooLong: `Pallet must be at most ${PALLET_ID_MAX} characters` },
   description: { tooLong: "Description must be at most 5,000 characters" },
 };
 
@@ -119,6 +125,8 @@ export function newListingFromForm(values: ListingFormValues): NewListing {
     pwid: values.pwid.trim(),
   };
   if (knownFormat(values.format)) listing.format = values.format;
+  const pallet = values.internalPalletId.trim();
+  if (pallet !== "") listing.internalPalletId = pallet;
   if (values.description.trim() !== "") listing.description = values.description;
   return listing;
 }
@@ -137,6 +145,9 @@ export function changedMembers(listing: Listing, values: ListingFormValues): Lis
   if (price !== listing.price) changes.price = price;
   const pwid = values.pwid.trim();
   if (pwid !== listing.pwid) changes.pwid = pwid;
+  // An emptied pallet is sent as null, which removes the member.
+  const pallet = values.internalPalletId.trim();
+  if (pallet !== (listing.internalPalletId ?? "")) changes.internalPalletId = pallet === "" ? null : pallet;
   if (knownFormat(values.format) && values.format !== listing.format) changes.format = values.format;
   // An emptied description is sent as empty text, which clears it.
   const description = values.description.trim() === "" ? "" : values.description;

@@ -168,6 +168,50 @@ test.describe("creating a listing", () => {
     await expect(page.getByRole("region", { name: "Description" })).toContainText("Walnut case.\nBoth channels work.");
   });
 
+  test("a pallet typed in is stored, shown on the details, changed and removed by an edit", async ({ page, request }) => {
+    const tag = nextTag();
+    const title = `Pallet ${tag} Receiver`;
+    const sent = writes(page);
+    await page.goto("/listings");
+    await loaded(page);
+    await page.getByRole("button", { name: "New Listing" }).click();
+    const dialog = createDialog(page);
+    await fillCreateForm(dialog, { title, price: "45", pwid: `PWIDP${tag}` });
+    await dialog.getByLabel("Pallet").fill("x".repeat(65));
+    await dialog.getByRole("button", { name: "Create Listing" }).click();
+    await expect(dialog.getByLabel("Pallet")).toHaveAccessibleDescription("Pallet must be at most 64 characters");
+    await expect(dialog.getByLabel("Pallet")).toBeFocused();
+    expect(sent).toEqual([]);
+    await dialog.getByLabel("Pallet").fill("  PAL-2026-07  ");
+    await dialog.getByRole("button", { name: "Create Listing" }).click();
+    await expect(page.getByRole("dialog")).toHaveCount(0);
+    expect(JSON.parse(sent[0].replace(/^POST \/api\/listings /, ""))).toMatchObject({ title, internalPalletId: "PAL-2026-07" });
+
+    await choose(page, title, "View Details");
+    const details = page.getByRole("region", { name: "Details" });
+    const pallet = details.locator("dt", { hasText: "Pallet" }).locator("+ dd");
+    await expect(pallet).toHaveText("PAL-2026-07");
+    const [created] = await (await request.get(`/api/listings?pwid=PWIDP${tag}`)).json();
+
+    const edit = async (value: string) => {
+      await page.getByRole("group", { name: "Listing actions" }).getByRole("button", { name: "Edit Listing" }).click();
+      const editing = page.getByRole("dialog", { name: "Edit Listing" });
+      await editing.getByLabel("Pallet").fill(value);
+      await editing.getByRole("button", { name: "Save Changes" }).click();
+      await expect(page.getByRole("dialog")).toHaveCount(0);
+    };
+    await edit("PAL-2026-08");
+    await expect(pallet).toHaveText("PAL-2026-08");
+    await edit("");
+    await expect(details.locator("dt", { hasText: "Pallet" })).toHaveCount(0);
+    expect(sent.slice(1)).toEqual([
+      `PATCH /api/listings/${created.id} {"internalPalletId":"PAL-2026-08"}`,
+      `PATCH /api/listings/${created.id} {"internalPalletId":null}`,
+    ]);
+    const stored = await (await request.get(`/api/listings/${created.id}`)).json();
+    expect(stored.internalPalletId).toBeUndefined();
+  });
+
   test("a service refusal shows inside the dialog and keeps every value (request altered on its way)", async ({ page }) => {
     // The form refuses everything this service would refuse, so the request is
     // altered on its way, as a service with stricter rules would see it.
