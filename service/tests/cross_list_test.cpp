@@ -103,14 +103,14 @@ TEST(CrossList, RefusalsCreateNothing) {
       {path, R"({"marketplaces": ["MERCARI"], "price": 5})", 400, "Unknown member: price"},
       {path, "", 400, "A JSON body is required"},
       // The listing's own marketplace, also beside a free one.
-      {path, R"({"marketplaces": ["EBAY"]})", 400, "The listing is already on EBAY"},
-      {path, R"({"marketplaces": ["MERCARI", "EBAY"]})", 400, "The listing is already on EBAY"},
+      {path, R"({"marketplaces": ["EBAY"]})", 400, "The listing is already on eBay"},
+      {path, R"({"marketplaces": ["MERCARI", "EBAY"]})", 400, "The listing is already on eBay"},
       // The item already listed there and not sold or ended, also beside a free one.
-      {path, R"({"marketplaces": ["AMAZON"]})", 409, "Item PWID-TAKEN is already listed on AMAZON (status DRAFT)"},
+      {path, R"({"marketplaces": ["AMAZON"]})", 409, "Item PWID-TAKEN is already listed on Amazon (draft)"},
       {path, R"({"marketplaces": ["MERCARI", "WHATNOT"]})", 409,
-       "Item PWID-TAKEN is already listed on WHATNOT (status ACTIVE)"},
+       "Item PWID-TAKEN is already listed on Whatnot (active)"},
       {path, R"({"marketplaces": ["FACEBOOK", "OTHER"]})", 409,
-       "Item PWID-TAKEN is already listed on FACEBOOK (status RELISTED)"},
+       "Item PWID-TAKEN is already listed on Facebook (relisted)"},
       // Unknown listings.
       {"/api/listings/999/cross-list", R"({"marketplaces": ["MERCARI"]})", 404, "Listing not found"},
       {"/api/listings/x/cross-list", R"({"marketplaces": ["MERCARI"]})", 404, "Listing not found"},

@@ -1,5 +1,7 @@
 // Every life-cycle action from every status: allowed moves answer 200 and
 // the new status, the rest 409 and leave the listing as it was.
+#include <cctype>
+
 #include "support.h"
 
 namespace pw::test {
@@ -54,7 +56,10 @@ TEST(Lifecycle, EveryActionFromEveryStatus) {
       EXPECT_NE(after["updatedAt"], before["updatedAt"]);
     } else {
       EXPECT_EQ(reply.status, 409) << reply.body;
-      EXPECT_NE(reply.message().find(std::string("status ") + move.from), std::string::npos) << reply.message();
+      // The refusal names the status as a user reads it: "A sold listing cannot be ended".
+      std::string status = move.from;
+      for (char& c : status) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_NE(reply.message().find(" " + status + " listing cannot be"), std::string::npos) << reply.message();
       EXPECT_EQ(after, before);
     }
   }

@@ -53,24 +53,24 @@ TEST(RuleActions, EachActionFromEachStatus) {
   } cases[] = {
       {A::Publish, S::Draft, S::Active},
       {A::Publish, S::Ended, S::Active},
-      {A::Publish, S::Active, {}, "A listing in status ACTIVE cannot be published"},
-      {A::Publish, S::Sold, {}, "A listing in status SOLD cannot be published"},
-      {A::Publish, S::Relisted, {}, "A listing in status RELISTED cannot be published"},
+      {A::Publish, S::Active, {}, "An active listing cannot be published"},
+      {A::Publish, S::Sold, {}, "A sold listing cannot be published"},
+      {A::Publish, S::Relisted, {}, "A relisted listing cannot be published"},
       {A::End, S::Active, S::Ended},
       {A::End, S::Relisted, S::Ended},
-      {A::End, S::Draft, {}, "A listing in status DRAFT cannot be ended"},
-      {A::End, S::Sold, {}, "A listing in status SOLD cannot be ended"},
-      {A::End, S::Ended, {}, "A listing in status ENDED cannot be ended"},
+      {A::End, S::Draft, {}, "A draft listing cannot be ended"},
+      {A::End, S::Sold, {}, "A sold listing cannot be ended"},
+      {A::End, S::Ended, {}, "An ended listing cannot be ended"},
       {A::Relist, S::Ended, S::Relisted},
-      {A::Relist, S::Draft, {}, "A listing in status DRAFT cannot be relisted"},
-      {A::Relist, S::Active, {}, "A listing in status ACTIVE cannot be relisted"},
-      {A::Relist, S::Sold, {}, "A listing in status SOLD cannot be relisted"},
-      {A::Relist, S::Relisted, {}, "A listing in status RELISTED cannot be relisted"},
+      {A::Relist, S::Draft, {}, "A draft listing cannot be relisted"},
+      {A::Relist, S::Active, {}, "An active listing cannot be relisted"},
+      {A::Relist, S::Sold, {}, "A sold listing cannot be relisted"},
+      {A::Relist, S::Relisted, {}, "A relisted listing cannot be relisted"},
       {A::MarkSold, S::Active, S::Sold},
       {A::MarkSold, S::Relisted, S::Sold},
-      {A::MarkSold, S::Draft, {}, "A listing in status DRAFT cannot be marked sold"},
-      {A::MarkSold, S::Sold, {}, "A listing in status SOLD cannot be marked sold"},
-      {A::MarkSold, S::Ended, {}, "A listing in status ENDED cannot be marked sold"},
+      {A::MarkSold, S::Draft, {}, "A draft listing cannot be marked sold"},
+      {A::MarkSold, S::Sold, {}, "A sold listing cannot be marked sold"},
+      {A::MarkSold, S::Ended, {}, "An ended listing cannot be marked sold"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(code(c.from)) + " " + std::to_string(static_cast<int>(c.action)));
@@ -345,12 +345,12 @@ TEST(RuleCrossListing, RefusesTheOwnMarketplaceAndOneTheItemHolds) {
       {{Marketplace::Facebook}, 0, ""},
       // a sale or an end leaves the marketplace free
       {{Marketplace::Mercari, Marketplace::Whatnot}, 0, ""},
-      {{Marketplace::Ebay}, 400, "The listing is already on EBAY"},
-      {{Marketplace::Facebook, Marketplace::Ebay}, 400, "The listing is already on EBAY"},
+      {{Marketplace::Ebay}, 400, "The listing is already on eBay"},
+      {{Marketplace::Facebook, Marketplace::Ebay}, 400, "The listing is already on eBay"},
       // the own marketplace is named before one the item holds
-      {{Marketplace::Amazon, Marketplace::Ebay}, 400, "The listing is already on EBAY"},
-      {{Marketplace::Amazon}, 409, "Item PW-1 is already listed on AMAZON (status DRAFT)"},
-      {{Marketplace::Other, Marketplace::Shopify}, 409, "Item PW-1 is already listed on SHOPIFY (status RELISTED)"},
+      {{Marketplace::Amazon, Marketplace::Ebay}, 400, "The listing is already on eBay"},
+      {{Marketplace::Amazon}, 409, "Item PW-1 is already listed on Amazon (draft)"},
+      {{Marketplace::Other, Marketplace::Shopify}, 409, "Item PW-1 is already listed on Shopify (relisted)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -102,4 +102,10 @@ constexpr std::string_view label(Marketplace marketplace) {
   return labels[static_cast<std::size_t>(marketplace)];
 }
 
+// A status as a user reads it: "Draft", "Relisted".
+constexpr std::string_view label(ListingStatus status) {
+  constexpr std::array<std::string_view, 5> labels = {"Draft", "Active", "Sold", "Ended", "Relisted"};
+  return labels[static_cast<std::size_t>(status)];
+}
+
 }  // namespace pw

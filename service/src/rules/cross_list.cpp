@@ -1,5 +1,6 @@
 #include "rules/cross_list.h"
 
+#include <cctype>
 #include <string>
 
 #include "records/errors.h"
@@ -16,14 +17,16 @@ void check_cross_list(const Listing& source, const std::vector<Marketplace>& tar
                       const std::vector<Listing>& item) {
   for (auto target : targets) {
     if (target == source.marketplace) {
-      throw bad_request("The listing is already on " + std::string(code(target)));
+      throw bad_request("The listing is already on " + std::string(label(target)));
     }
   }
   for (auto target : targets) {
     for (const auto& other : item) {
       if (other.marketplace == target && holds_its_marketplace(other)) {
-        throw conflict("Item " + source.pwid + " is already listed on " + std::string(code(target)) + " (status " +
-                       std::string(code(other.status)) + ")");
+        std::string status(label(other.status));
+        status[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(status[0])));
+        throw conflict("Item " + source.pwid + " is already listed on " + std::string(label(target)) + " (" + status +
+                       ")");
       }
     }
   }

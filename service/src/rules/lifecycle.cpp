@@ -1,5 +1,6 @@
 #include "rules/lifecycle.h"
 
+#include <cctype>
 #include <cstdio>
 #include <stdexcept>
 
@@ -51,7 +52,10 @@ std::string refusal_message(ListingAction action, ListingStatus from) {
       verb = "relisted";
       break;
   }
-  return "A listing in status " + std::string(code(from)) + " cannot be " + verb;
+  std::string status(label(from));
+  for (char& c : status) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool vowel = status.find_first_of("aeiou") == 0;
+  return std::string(vowel ? "An " : "A ") + status + " listing cannot be " + verb;
 }
 
 void check_price_change(const Listing& listing) {

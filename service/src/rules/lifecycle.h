@@ -73,7 +73,7 @@ constexpr ListingEventKind action_event(ListingAction action) {
   return ListingEventKind::Updated;
 }
 
-// "A listing in status SOLD cannot be published": the 409's message.
+// "A sold listing cannot be published": the 409's message.
 std::string refusal_message(ListingAction action, ListingStatus from);
 
 // A sale is final, and so is its price: throws 409 for a sold listing.
