@@ -260,11 +260,6 @@ TEST(Batch, MalformedRequestsAreRefusedWholeAndChangeNothing) {
       {"1001 ids", with({{"action", "end"}}, thousand_and_one), "ids must name at most 1000 listings"},
       {"an id twice", with({{"action", "end"}}, {a, b, a}), "ids names " + a + " twice"},
       {"a number", with({{"action", "end"}}, {a, 2}), "ids must hold only listing ids, such as \"42\""},
-      {"a leading zero", with({{"action", "end"}}, {a, "0" + b}), "ids must hold only listing ids, such as \"42\""},
-      {"zero", with({{"action", "end"}}, {"0"}), "ids must hold only listing ids, such as \"42\""},
-      {"negative", with({{"action", "end"}}, {"-1"}), "ids must hold only listing ids, such as \"42\""},
-      {"not digits", with({{"action", "end"}}, {a, "1; DROP TABLE listings"}),
-       "ids must hold only listing ids, such as \"42\""},
       {"null id", with({{"action", "end"}}, {nullptr}), "ids must hold only listing ids, such as \"42\""},
       {"price without amount", with({{"action", "price"}}, two), "A price change needs price or percent"},
       {"price and percent", with({{"action", "price"}, {"price", 5}, {"percent", 5}}, two),
@@ -293,6 +288,29 @@ TEST(Batch, MalformedRequestsAreRefusedWholeAndChangeNothing) {
     EXPECT_EQ(reply.message(), c.message);
     EXPECT_EQ(store_snapshot(service), before);
   }
+}
+
+// An id that no listing could have names no listing, as GET /listings/{id}
+// answers 404 for it: its own 404 result, and the other ids are applied.
+TEST(Batch, AnIdThatIsNoListingIdGetsItsOwnNotFound) {
+  Service service;
+  const std::string active = id_of(service.listing_through({"publish"}));
+  const std::string other = id_of(service.listing_through({"publish"}));
+  const std::vector<std::string> strangers = {"no-such-listing", "0", "0" + other, "-1", "1; DROP TABLE listings", ""};
+  Json ids = Json::array({active});
+  for (const auto& s : strangers) ids.push_back(s);
+  const Reply reply = service.post("/api/listings/batch", Json{{"action", "end"}, {"ids", ids}});
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  const Json results = reply.json()["results"];
+  ASSERT_EQ(results.size(), strangers.size() + 1);
+  EXPECT_EQ(results[0]["status"], 200);
+  for (std::size_t i = 0; i < strangers.size(); ++i) {
+    SCOPED_TRACE(strangers[i]);
+    EXPECT_EQ(results[i + 1], Json({{"id", strangers[i]}, {"status", 404}, {"message", "Listing not found"}}));
+  }
+  EXPECT_EQ(service.get("/api/listings/" + active).json()["status"], "ENDED");
+  EXPECT_EQ(service.get("/api/listings/" + other).json()["status"], "ACTIVE");
+  EXPECT_EQ(service.get("/api/listings/no-such-listing").status, 404);
 }
 
 TEST(Batch, OnlyPostAnswers) {

@@ -330,9 +330,11 @@ ApiResponse Api::create_listing(const Call& call) const {
 ApiResponse Api::batch(const Call& call) const {
   const ListingBatch batch = parse_batch(call.json_body());
   Json results = Json::array();
-  for (const auto& item : store_.apply_batch(batch, clock_())) {
+  const std::vector<BatchItemResult> applied = store_.apply_batch(batch, clock_());
+  for (std::size_t i = 0; i < applied.size(); ++i) {
+    const BatchItemResult& item = applied[i];
     Json j = Json::object();
-    j["id"] = id_text(item.id);
+    j["id"] = i < batch.id_texts.size() ? batch.id_texts[i] : id_text(item.id);
     j["status"] = item.status;
     if (item.message) j["message"] = *item.message;
     if (item.listing) j["listing"] = to_json(*item.listing);

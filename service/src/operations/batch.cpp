@@ -25,6 +25,12 @@ std::vector<BatchItemResult> Store::apply_batch(const ListingBatch& batch, Milli
     for (const std::int64_t id : batch.ids) {
       BatchItemResult result;
       result.id = id;
+      if (id == 0) {
+        result.status = 404;
+        result.message = "Listing not found";
+        results.push_back(std::move(result));
+        continue;
+      }
       try {
         tx.in_savepoint([&] { result.listing = apply_one(tx, batch, id, now); });
       } catch (const RequestError& e) {

@@ -372,15 +372,17 @@ ListingBatch parse_batch(const Json& body) {
     throw bad_request("ids must name at most " + std::to_string(kMaxBatchIds) + " listings");
   }
   batch.ids.reserve(ids.size());
+  batch.id_texts.reserve(ids.size());
   for (const Json& item : ids) {
-    const auto id = item.is_string() ? parse_id(item.get_ref<const std::string&>()) : std::nullopt;
-    if (!id) throw bad_request("ids must hold only listing ids, such as \"42\"");
-    batch.ids.push_back(*id);
+    if (!item.is_string()) throw bad_request("ids must hold only listing ids, such as \"42\"");
+    const auto& text = item.get_ref<const std::string&>();
+    batch.ids.push_back(parse_id(text).value_or(0));
+    batch.id_texts.push_back(text);
   }
-  std::vector<std::int64_t> sorted = batch.ids;
+  std::vector<std::string> sorted = batch.id_texts;
   std::sort(sorted.begin(), sorted.end());
   if (auto twice = std::adjacent_find(sorted.begin(), sorted.end()); twice != sorted.end()) {
-    throw bad_request("ids names " + id_text(*twice) + " twice");
+    throw bad_request("ids names " + *twice + " twice");
   }
 
   reader.optional("price", batch.price, [&](const char* n) { return read_member<field::Price, double>(reader, n); });

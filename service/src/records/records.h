@@ -78,9 +78,13 @@ struct Settings {
 // asking price) and `percent` (a change relative to each listing's price).
 struct ListingBatch {
   BatchAction action = BatchAction::Publish;
-  std::vector<std::int64_t> ids;  // distinct, in the order given
+  // Distinct, in the order given; 0 for a text that names no listing (no id
+  // the service hands out looks like it), which gets a 404 of its own.
+  std::vector<std::int64_t> ids;
   std::optional<double> price;
   std::optional<double> percent;
+  // The ids as the request wrote them, for the answer.
+  std::vector<std::string> id_texts = {};
 };
 inline constexpr std::size_t kMaxBatchIds = 1000;
 inline constexpr double kMinBatchPercent = -90;
