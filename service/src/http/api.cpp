@@ -345,26 +345,34 @@ ApiResponse Api::batch(const Call& call) const {
   return ok(std::move(body));
 }
 
+namespace {
+
+ApiResponse refused_rows(const std::vector<ImportRowError>& bad_rows) {
+  const std::size_t bad = bad_rows.size();
+  ApiResponse response =
+      error_response(400, bad == 1 ? std::string("1 row is not a valid listing; nothing was imported")
+                                   : std::to_string(bad) + " rows are not valid listings; nothing was imported");
+  Json& rows = response.body["rows"] = Json::array();
+  for (const auto& row : bad_rows) rows.push_back({{"row", row.row}, {"message", row.message}});
+  return response;
+}
+
+}  // namespace
+
 ApiResponse Api::import_listings(const Call& call) const {
   const ListingImport import = parse_import(call.json_body());
-  if (!import.bad_rows.empty()) {
-    const std::size_t bad = import.bad_rows.size();
-    ApiResponse response =
-        error_response(400, bad == 1 ? std::string("1 row is not a valid listing; nothing was imported")
-                                     : std::to_string(bad) + " rows are not valid listings; nothing was imported");
-    Json& rows = response.body["rows"] = Json::array();
-    for (const auto& row : import.bad_rows) rows.push_back({{"row", row.row}, {"message", row.message}});
-    return response;
-  }
-  const std::vector<Listing> listings = store_.import_listings(import.listings, clock_());
+  if (!import.bad_rows.empty()) return refused_rows(import.bad_rows);
+  const ImportOutcome outcome = store_.import_listings(import.rows, clock_());
+  if (!outcome.bad_rows.empty()) return refused_rows(outcome.bad_rows);
   // Written directly, as the listing list is: an import answers up to
   // 10,000 listings.
   ApiResponse response = created(Json());
-  response.text.reserve(listings.size() * 450 + 40);
-  response.text += "{\"created\":" + std::to_string(listings.size()) + ",\"listings\":[";
-  for (std::size_t i = 0; i < listings.size(); ++i) {
+  response.text.reserve(outcome.listings.size() * 450 + 60);
+  response.text += "{\"created\":" + std::to_string(outcome.created) + ",\"updated\":" +
+                   std::to_string(outcome.updated) + ",\"listings\":[";
+  for (std::size_t i = 0; i < outcome.listings.size(); ++i) {
     if (i > 0) response.text += ',';
-    append_json(response.text, listings[i]);
+    append_json(response.text, outcome.listings[i]);
   }
   response.text += "]}";
   return response;

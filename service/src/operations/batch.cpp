@@ -44,13 +44,60 @@ std::vector<BatchItemResult> Store::apply_batch(const ListingBatch& batch, Milli
   });
 }
 
-std::vector<Listing> Store::import_listings(const std::vector<NewListing>& listings, Millis now) {
-  return transaction([&](StoreTransaction& tx) {
-    std::vector<Listing> created;
-    created.reserve(listings.size());
-    for (const auto& listing : listings) created.push_back(operations::create_listing(tx, listing, now));
-    return created;
-  });
+namespace {
+
+// Thrown out of an import's transaction, so that it stores nothing.
+struct RefusedRows {
+  std::vector<ImportRowError> rows;
+};
+
+// The stored listing an import row names, if any.
+std::optional<Listing> named_listing(StoreTransaction& tx, const ImportRow& row) {
+  if (row.id) {
+    if (auto found = tx.listing(*row.id)) return found;
+  }
+  if (row.listing_id) return tx.listing_by_reference(*row.listing_id);
+  return std::nullopt;
+}
+
+}  // namespace
+
+ImportOutcome Store::import_listings(const std::vector<ImportRow>& rows, Millis now) {
+  try {
+    return transaction([&](StoreTransaction& tx) {
+      ImportOutcome outcome;
+      outcome.listings.reserve(rows.size());
+      std::vector<ImportRowError> refused;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ImportRow& row = rows[i];
+        try {
+          tx.in_savepoint([&] {
+            const std::optional<Listing> stored = named_listing(tx, row);
+            if (!stored) {
+              outcome.listings.push_back(operations::create_listing(tx, row.listing, now));
+              ++outcome.created;
+              return;
+            }
+            const ListingWrite edit = edit_listing(*stored, row.changes, now);
+            if (!edit.event.detail) {
+              outcome.listings.push_back(*stored);  // the row as the store holds it
+              return;
+            }
+            outcome.listings.push_back(tx.save(edit));
+            ++outcome.updated;
+          });
+        } catch (const RequestError& e) {
+          refused.push_back({i, e.what()});
+        }
+      }
+      if (!refused.empty()) throw RefusedRows{std::move(refused)};
+      return outcome;
+    });
+  } catch (RefusedRows& refused) {
+    ImportOutcome outcome;
+    outcome.bad_rows = std::move(refused.rows);
+    return outcome;
+  }
 }
 
 }  // namespace pw

@@ -403,6 +403,38 @@ ListingBatch parse_batch(const Json& body) {
   return batch;
 }
 
+// One row of an import: a body as for a new listing, which may name the
+// stored listing it updates by "id" or "listingId". An id that names no
+// listing (one from another store's export) is no fault: the row creates one.
+ImportRow parse_import_row(const Json& row) {
+  if (!row.is_object()) throw bad_request("The request body must be a JSON object");
+  ImportRow parsed;
+  Json body = row;
+  if (auto id = body.find("id"); id != body.end()) {
+    if (!id->is_null()) {
+      if (!id->is_string()) throw bad_request("id must be a text");
+      parsed.id = parse_id(id->get_ref<const std::string&>());
+    }
+    body.erase(id);
+  }
+  if (auto reference = body.find("listingId"); reference != body.end()) {
+    if (!reference->is_null()) {
+      if (!reference->is_string()) throw bad_request("listingId must be a text");
+      parsed.listing_id = reference->get<std::string>();
+    }
+    body.erase(reference);
+  }
+  parsed.listing = parse_new_listing(body);
+  // The members the row gives; an absent or null one leaves a stored
+  // listing's member as it is.
+  for_each_caller_member([&](const auto& member) {
+    if (body.contains(member.wire) && !body.at(member.wire).is_null()) {
+      parsed.changes.*member.change = parsed.listing.*member.field;
+    }
+  });
+  return parsed;
+}
+
 ListingImport parse_import(const Json& body) {
   BodyReader reader(body, {"listings"}, {});
   reader.require("listings");
@@ -413,10 +445,10 @@ ListingImport parse_import(const Json& body) {
     throw bad_request("listings must hold at most " + std::to_string(kMaxImportRows) + " listings");
   }
   ListingImport import;
-  import.listings.reserve(rows.size());
+  import.rows.reserve(rows.size());
   for (std::size_t row = 0; row < rows.size(); ++row) {
     try {
-      import.listings.push_back(parse_new_listing(rows[row]));
+      import.rows.push_back(parse_import_row(rows[row]));
     } catch (const RequestError& e) {
       import.bad_rows.push_back({row, e.what()});
     }

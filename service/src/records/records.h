@@ -90,15 +90,26 @@ inline constexpr std::size_t kMaxBatchIds = 1000;
 inline constexpr double kMinBatchPercent = -90;
 inline constexpr double kMaxBatchPercent = 1000;
 
-// The rows of an import, each a body as for creating one listing. A bad row
-// does not stop the reading: every bad row is named, so that the user can
-// mend the whole file at once.
+// The rows of an import, each a body as for creating one listing. A row
+// may name a stored listing by `id` or `listingId`: it then updates that
+// listing's members that differ (an edit), and otherwise creates one, so
+// that a spreadsheet exported from this store imports back into it, and
+// one from another store into this one. A bad row does not stop the
+// reading: every bad row is named, so that the user can mend the whole
+// file at once.
 struct ImportRowError {
   std::size_t row = 0;  // 0-based, in the order of the request
   std::string message;
 };
+struct ImportRow {
+  NewListing listing;
+  // The members the row gives, as the edit of a listing it names.
+  ListingChanges changes;
+  std::optional<std::int64_t> id;         // absent, or not an id the service hands out
+  std::optional<std::string> listing_id;  // the listing's reference, "LS-20260209-0001"
+};
 struct ListingImport {
-  std::vector<NewListing> listings;      // every good row, in row order
+  std::vector<ImportRow> rows;           // every good row, in row order
   std::vector<ImportRowError> bad_rows;  // empty when every row is good
 };
 inline constexpr std::size_t kMaxImportRows = 10'000;
@@ -133,8 +144,9 @@ std::vector<Marketplace> parse_cross_list(const Json& body);
 // {"action", "ids", "price"?, "percent"?}; see ListingBatch. Throws 400 for
 // anything malformed, so a batch either runs as asked or not at all.
 ListingBatch parse_batch(const Json& body);
-// {"listings": [bodies as for parse_new_listing]}, 1 to kMaxImportRows rows.
-// Throws 400 for a malformed envelope; bad rows are collected, not thrown.
+// {"listings": [bodies as for parse_new_listing, each with an optional "id"
+// or "listingId"]}, 1 to kMaxImportRows rows. Throws 400 for a malformed
+// envelope; bad rows are collected, not thrown.
 ListingImport parse_import(const Json& body);
 
 // Wire forms; optional members are left out when absent, never null.

@@ -76,6 +76,16 @@ struct RevenueDay {
   double revenue = 0;
 };
 
+// What an import did: every row's listing in row order, how many were
+// created and how many changed; or, when any row was refused, the refused
+// rows, and nothing was stored.
+struct ImportOutcome {
+  std::vector<Listing> listings;
+  std::size_t created = 0;
+  std::size_t updated = 0;
+  std::vector<ImportRowError> bad_rows;
+};
+
 struct BatchItemResult {
   std::int64_t id = 0;
   int status = 200;                    // 200, 404 or 409
@@ -92,6 +102,8 @@ class StoreTransaction {
 
   // The listing, its row locked; nullopt for an unknown id.
   virtual std::optional<Listing> listing(std::int64_t id) = 0;
+  // The listing with that reference, its row locked; nullopt when none.
+  virtual std::optional<Listing> listing_by_reference(const std::string& listing_id) = 0;
   // Every listing of the item, in id order, each row locked.
   virtual std::vector<Listing> item(const std::string& pwid) = 0;
   // A new draft with `created` as its first history entry (a new id and
@@ -139,9 +151,13 @@ class Store {
   // within one transaction: a refused item changes nothing and does not stop
   // the others. Answers one result per id, in the same order.
   std::vector<BatchItemResult> apply_batch(const ListingBatch& batch, Millis now);
-  // Creates every listing, in order, or none (the caller has checked every
-  // row already). Each gets its CREATED history entry.
-  std::vector<Listing> import_listings(const std::vector<NewListing>& listings, Millis now);
+  // Every row, in order, or none: a row that names a stored listing (by id,
+  // else by reference) updates the members that differ, as an edit would,
+  // and one that changes nothing writes nothing; any other row creates a
+  // listing with its CREATED history entry. A row refused by the rules of an
+  // edit (a sold listing's price) is named with every other refused row, and
+  // nothing is stored.
+  ImportOutcome import_listings(const std::vector<ImportRow>& rows, Millis now);
 
   Settings save_settings(const Settings& settings);
 

@@ -117,6 +117,12 @@ class PostgresTransaction final : public StoreTransaction {
 
   std::optional<Listing> listing(std::int64_t id) override { return find_listing(db_, id, true); }
 
+  std::optional<Listing> listing_by_reference(const std::string& listing_id) override {
+    const Result r = db_.query(select_listings<" WHERE listing_id = $1 FOR UPDATE">(), Params().add(listing_id));
+    if (r.rows() == 0) return std::nullopt;
+    return read_listing(r, 0);
+  }
+
   std::vector<Listing> item(const std::string& pwid) override {
     return read_listings(
         db_.query(select_listings<" WHERE pwid = $1 ORDER BY id FOR UPDATE">(), Params().add(Bytes{pwid})));

@@ -115,6 +115,13 @@ class SqliteTransaction final : public StoreTransaction {
   // (BEGIN IMMEDIATE), so what it reads stays as read until it ends.
   std::optional<Listing> listing(std::int64_t id) override { return find_listing(db_, id); }
 
+  std::optional<Listing> listing_by_reference(const std::string& listing_id) override {
+    auto q = db_.prepare(select_listings<" WHERE listing_id = ?1">().c_str());
+    q.bind(1, listing_id);
+    if (!q.step()) return std::nullopt;
+    return read_listing(q);
+  }
+
   std::vector<Listing> item(const std::string& pwid) override {
     auto q = db_.prepare(select_listings<" WHERE pwid = ?1 ORDER BY id">().c_str());
     q.bind(1, pwid);
