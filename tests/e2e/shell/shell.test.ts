@@ -101,7 +101,7 @@ test.describe("the shell window", () => {
     await shell.refresh();
     expect(await shell.currentUrl()).toBe("pwise://app/settings");
     expect(await shell.execute("return [document.title, !!document.getElementById('root'), '__DESKTOP_SHELL__' in window]")).toEqual(
-      ["frontend", true, true],
+      ["Parcelwise", true, true],
     );
   });
 
