@@ -7,6 +7,7 @@ import { THEME_COLORS } from "../../ui/themeColors";
 import { formatCount, formatPrice } from "../../ui/format";
 import { TiltCard, TiltCardBody, TiltCardLayer, useMouseEnter } from "../../ui/TiltCard";
 import { ListingActionMenu } from "./ListingActionMenu";
+import { ListingDetailsLink } from "./ListingDetailsLink";
 import type { LifecycleAction } from "../../listing/listingLifecycle";
 import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
 import { ListingPicture } from "./ListingPicture";
@@ -43,6 +44,9 @@ const BODY_SELECTED = "border-pw-yellow/60 bg-pw-yellow/5 hover:border-pw-yellow
 // focus or a selection already begun brings it out.
 const BOX =
   "absolute left-2 top-2 z-10 size-4 cursor-pointer accent-pw-yellow opacity-0 transition-opacity group-hover:opacity-100 focus-visible:opacity-100";
+// A lifted layer stands in front of the card's link; it holds nothing to
+// press, so a click on it goes through to the link.
+const LAYER = "pointer-events-none";
 // Elements that never change are made once: React then skips them when a
 // search refills the card.
 const VIEWS_ICON = <Eye className="size-4" aria-hidden="true" />;
@@ -103,6 +107,7 @@ export function ListingCard({
   return (
     <TiltCard containerClassName="py-2" className="w-full">
       <ListingCardBody data-slot="listing-card" data-selected={selected || undefined} selected={selected}>
+        <ListingDetailsLink listingId={listing.id} title={listingTitle(listing)} onView={onView} />
         {onSelect && (
           <input
             type="checkbox"
@@ -121,10 +126,10 @@ export function ListingCard({
             className={active ? undefined : "hidden"}
           />
         )}
-        <TiltCardLayer translateZ={20} className="shrink-0">
+        <TiltCardLayer translateZ={20} className={cn(LAYER, "shrink-0")}>
           <ListingPicture listing={listing} size="card" />
         </TiltCardLayer>
-        <TiltCardLayer translateZ={10} className="min-w-0 flex-1">
+        <TiltCardLayer translateZ={10} className={cn(LAYER, "min-w-0 flex-1")}>
           <h3 className="truncate font-medium text-text-primary">{listingTitle(listing)}</h3>
           {/* Cut like the title: in a narrow card a long PWID would run under the price. */}
           <p className="mt-1 truncate text-sm text-text-muted">{listingPwid(listing)}</p>
@@ -133,7 +138,7 @@ export function ListingCard({
             <StatusBadge status={listing.status} />
           </div>
         </TiltCardLayer>
-        <TiltCardLayer translateZ={30} className="shrink-0 text-right">
+        <TiltCardLayer translateZ={30} className={cn(LAYER, "shrink-0 text-right")}>
           <p className="text-lg font-bold text-pw-yellow">{formatPrice(listing.price)}</p>
           {showsOriginalPrice(listing) && (
             <p className="text-sm text-text-muted line-through">{formatPrice(listing.originalPrice)}</p>

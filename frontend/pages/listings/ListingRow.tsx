@@ -5,6 +5,7 @@ import { cn } from "../../ui/cn";
 import { formatCount, formatPrice } from "../../ui/format";
 import type { ListingItemProps } from "./ListingCard";
 import { ListingActionMenu } from "./ListingActionMenu";
+import { ListingDetailsLink } from "./ListingDetailsLink";
 import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
 import { ListingPicture } from "./ListingPicture";
 import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "../../listing/listingView";
@@ -63,19 +64,21 @@ export function ListingRow({
       aria-selected={onSelect ? selected : undefined}
       data-focused={focused || undefined}
       className={cn(
-        "border-b border-border transition-colors hover:bg-bg-tertiary/50",
+        // Relative: the row's link is stretched over the whole row.
+        "relative border-b border-border transition-colors hover:bg-bg-tertiary/50",
         selected && "bg-pw-yellow/5",
         focused && "outline-2 -outline-offset-2 outline-pw-yellow",
         leaving && "pointer-events-none",
       )}
     >
       <td className={CELL}>
+        <ListingDetailsLink listingId={listing.id} title={listingTitle(listing)} onView={onView} />
         <div className="flex items-center gap-3">
           {onSelect && (
             <input
               type="checkbox"
               aria-label={`Select ${listingTitle(listing)}`}
-              className="size-4 shrink-0 accent-pw-yellow"
+              className="relative size-4 shrink-0 accent-pw-yellow"
               checked={selected}
               onChange={(event) => onSelect((event.nativeEvent as MouseEvent).shiftKey === true)}
             />
