@@ -1,4 +1,4 @@
-import { useMemo, useRef } from "react";
+import { useCallback, useMemo, useRef, useSyncExternalStore } from "react";
 import { ApiError, listingsApi } from "../api/client";
 import type { Listing, SoldListing } from "../api/records";
 import { failureText } from "../ui/failureText";
@@ -35,10 +35,41 @@ function soldRecord(answer: SoldListing): { listing: Listing; endedIds: string[]
 }
 
 /**
+ * The listings with an action under way. Every screen's controls for a
+ * listing (a card's menu, a row's, the details view) share one set, so a
+ * second action on the same listing cannot start from anywhere before the
+ * first one's answer.
+ */
+function busyListings() {
+  const ids = new Set<string>();
+  const listeners = new Set<() => void>();
+  const told = () => listeners.forEach((listener) => listener());
+  return {
+    has: (id: string) => ids.has(id),
+    /** Takes the listing; false when an action on it is already under way. */
+    take: (id: string) => {
+      if (ids.has(id)) return false;
+      ids.add(id);
+      told();
+      return true;
+    },
+    release: (id: string) => {
+      if (ids.delete(id)) told();
+    },
+    subscribe: (listener: () => void) => {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+  };
+}
+
+/**
  * The listing actions that change a listing on the service, shared by the
  * list and the details view. Each answer replaces the record in place; a
  * refusal because the listing moved on meanwhile (409) shows the service's
  * reason and fetches the listing again, so the screen shows where it is now.
+ * One action at a time per listing: one asked for while another runs on the
+ * same listing is not started (it resolves at once, as a refusal would).
  */
 export function useListingOperations(store: ListingStore, notify: Notify) {
   // The operations stay the same object for the screen's lifetime; they read
@@ -47,6 +78,19 @@ export function useListingOperations(store: ListingStore, notify: Notify) {
   latest.current = { store, notify };
 
   return useMemo(() => {
+    const busy = busyListings();
+    /** Runs `action` unless an action on the listing is under way; `otherwise` is the answer then. */
+    const once =
+      <Result>(action: (listing: Listing) => Promise<Result>, otherwise: Result) =>
+      async (listing: Listing): Promise<Result> => {
+        if (!busy.take(listing.id)) return otherwise;
+        try {
+          return await action(listing);
+        } finally {
+          busy.release(listing.id);
+        }
+      };
+
     const reload = async (id: string) => {
       const { store } = latest.current;
       try {
@@ -103,13 +147,16 @@ export function useListingOperations(store: ListingStore, notify: Notify) {
     };
 
     return {
-      publish: (listing: Listing) => transition(listing, "publish"),
-      end: (listing: Listing) => transition(listing, "end"),
-      relist: (listing: Listing) => transition(listing, "relist"),
+      publish: once((listing: Listing) => transition(listing, "publish"), undefined),
+      end: once((listing: Listing) => transition(listing, "end"), undefined),
+      relist: once((listing: Listing) => transition(listing, "relist"), undefined),
       reload,
+      /** Whether an action on the listing is under way. */
+      isBusy: busy.has,
+      subscribeBusy: busy.subscribe,
 
       /** Asks for the sold price, sells, and shows the item's other listings ended by the sale. */
-      markSold: async (listing: Listing) => {
+      markSold: once(async (listing: Listing) => {
         const answer = readSoldPriceAnswer(window.prompt("Enter sold price:", soldPriceDefault(listing.price)));
         if (answer.kind === "cancelled") return;
         if (answer.kind === "refused") {
@@ -127,10 +174,10 @@ export function useListingOperations(store: ListingStore, notify: Notify) {
           // Another sale of the same item got there first: say so and show where it stands.
           if (error instanceof ApiError && error.status === 409) await refused(listing, error);
         }
-      },
+      }, undefined),
 
       /** Asks first; answers whether the listing is gone. */
-      remove: async (listing: Listing): Promise<boolean> => {
+      remove: once(async (listing: Listing): Promise<boolean> => {
         if (!window.confirm("Are you sure you want to delete this listing?")) return false;
         try {
           await listingsApi.delete(listing.id);
@@ -140,9 +187,16 @@ export function useListingOperations(store: ListingStore, notify: Notify) {
           console.error("Failed to delete listing:", error);
           return false;
         }
-      },
+      }, false),
     };
   }, []);
 }
 
 export type ListingOperations = ReturnType<typeof useListingOperations>;
+
+/** Whether an action on the listing `id` is under way, from whichever control started it. */
+export function useListingBusy(operations: Pick<ListingOperations, "isBusy" | "subscribeBusy">, id: string): boolean {
+  const { isBusy, subscribeBusy } = operations;
+  const busyNow = useCallback(() => isBusy(id), [isBusy, id]);
+  return useSyncExternalStore(subscribeBusy, busyNow);
+}

@@ -34,7 +34,7 @@ const lamp: Listing = {
 };
 const onAmazon: Listing = { ...lamp, id: "8", marketplace: "AMAZON", status: "ENDED", price: 19 };
 
-function fakeService(answers: Record<string, () => Response>): Call[] {
+function fakeService(answers: Record<string, () => Response | Promise<Response>>): Call[] {
   const calls: Call[] = [];
   vi.stubGlobal(
     "fetch",
@@ -201,6 +201,67 @@ describe("a listing's details by its address", () => {
     await waitFor(() => expect(within(screen.getByRole("list", { name: "Events" })).getAllByRole("listitem")).toHaveLength(2));
     expect(screen.getByRole("button", { name: "End Listing" })).toBeInTheDocument();
     expect(calls.filter((call) => call.method === "POST")).toEqual([{ method: "POST", path: "/listings/7/publish" }]);
+  });
+});
+
+describe("one action at a time on a listing's details", () => {
+  // [pressed, status before, path, status after, the control that then stands first among the transitions]
+  it.each([
+    ["Publish", "DRAFT", "publish", "ACTIVE", "End Listing"],
+    ["End Listing", "ACTIVE", "end", "ENDED", "Publish"],
+    ["Relist", "ENDED", "relist", "RELISTED", "End Listing"],
+  ] as const)("a double click on %s of a %s listing runs it once; the control that takes its place takes no click at once", async (name, before, path, after, next) => {
+    const calls = fakeService({
+      "/listings/7": () => json({ ...lamp, status: before }),
+      "/listings/7/history": () => json([]),
+      "/listings?pwid=PWID7": () => json([]),
+      [`/listings/7/${path}`]: () => json({ ...lamp, status: after }),
+    });
+    const user = showDetails("/listings/7");
+    await user.dblClick(await screen.findByRole("button", { name }));
+    await user.click(await screen.findByRole("button", { name: next }));
+    expect(screen.getByRole("group", { name: "Listing actions" })).toHaveAttribute("aria-disabled", "true");
+    expect(calls.filter((call) => call.method === "POST")).toEqual([{ method: "POST", path: `/listings/7/${path}` }]);
+  });
+
+  it("asks for the sold price once for a double click on Mark as Sold made before the answer", async () => {
+    const prompt = vi.spyOn(window, "prompt").mockReturnValue("17.50");
+    let answer!: (response: Response) => void;
+    const calls = fakeService({
+      "/listings/7": () => json({ ...lamp, status: "ACTIVE" }),
+      "/listings/7/history": () => json([]),
+      "/listings?pwid=PWID7": () => json([]),
+      "/listings/7/sold": () => new Promise((resolve) => (answer = resolve)),
+    });
+    const user = showDetails("/listings/7");
+    await user.dblClick(await screen.findByRole("button", { name: "Mark as Sold" }));
+    answer(json({ ...lamp, status: "SOLD" }));
+    await waitFor(() => expect(screen.queryByRole("button", { name: "Mark as Sold" })).toBeNull());
+    expect(prompt).toHaveBeenCalledTimes(1);
+    expect(calls.filter((call) => call.method === "POST")).toEqual([{ method: "POST", path: "/listings/7/sold" }]);
+  });
+
+  it("shows the pressed control busy until the answer, and starts nothing else meanwhile", async () => {
+    let answer!: (response: Response) => void;
+    const calls = fakeService({
+      "/listings/7": () => json({ ...lamp, status: "ACTIVE" }),
+      "/listings/7/history": () => json([]),
+      "/listings?pwid=PWID7": () => json([]),
+      "/listings/7/end": () => new Promise((resolve) => (answer = resolve)),
+    });
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
+    const user = showDetails("/listings/7");
+    await user.click(await screen.findByRole("button", { name: "End Listing" }));
+    expect(screen.getByRole("button", { name: "End Listing" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "End Listing" })).toHaveAttribute("aria-busy", "true");
+    await user.click(screen.getByRole("button", { name: "Delete" }));
+    await user.click(screen.getByRole("button", { name: "Mark as Sold" }));
+    await user.click(screen.getByRole("button", { name: "Edit Listing" }));
+    expect(confirm).not.toHaveBeenCalled();
+    expect(screen.queryByRole("dialog")).toBeNull();
+    answer(json({ ...lamp, status: "ENDED" }));
+    expect(await screen.findByRole("button", { name: "Relist" })).toBeInTheDocument();
+    expect(calls.filter((call) => call.method !== "GET")).toEqual([{ method: "POST", path: "/listings/7/end" }]);
   });
 });
 

@@ -405,6 +405,64 @@ test.describe("editing and the life cycle", () => {
   });
 });
 
+test.describe("a double click on the details view's actions", () => {
+  // [button, status before, operation, status after, notice]; each twice: answered
+  // at once (the second click meets what took the button's place) and held until
+  // after the second click (it meets the button still waiting for its answer).
+  const cases = [
+    ["Publish", "DRAFT", "publish", "Active", "Published"],
+    ["End Listing", "ACTIVE", "end", "Ended", "Ended"],
+    ["Relist", "ENDED", "relist", "Relisted", "Relisted"],
+    ["Mark as Sold", "ACTIVE", "sold", "Sold", undefined],
+  ] as const;
+  for (const held of [false, true]) {
+    for (const [button, before, operation, after, notice] of cases) {
+      test(`${button} at a person's pace runs once${held ? ", its answer held until the second click" : ""}`, async ({ page, request }) => {
+        const listing = await createListing(request, { status: before });
+        const actions = new RegExp(`^/api/listings/${listing.id}/(publish|end|relist|sold)$`);
+        const posted: string[] = [];
+        page.on("request", (sent) => {
+          const path = new URL(sent.url()).pathname;
+          if (sent.method() === "POST" && actions.test(path)) posted.push(path);
+        });
+        let prompts = 0;
+        page.on("dialog", (question) => {
+          prompts++;
+          void question.accept("100");
+        });
+        let release = () => {};
+        if (held) {
+          const released = new Promise<void>((resolve) => (release = resolve));
+          await page.route((url) => actions.test(url.pathname), async (route) => {
+            await released;
+            await route.continue();
+          });
+        }
+
+        await page.goto(`/listings/${listing.id}`);
+        const group = page.getByRole("group", { name: "Listing actions" });
+        const pressed = group.getByRole("button", { name: button });
+        await expect(pressed).toBeVisible();
+        const box = (await pressed.boundingBox())!;
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        // A person's double click: the second press comes a moment after the first.
+        await page.waitForTimeout(150);
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        release();
+
+        await expect(page.locator("main header [data-slot=status-badge]")).toHaveText(after);
+        await expect(page.getByRole("list", { name: "Events" })).toBeVisible();
+        if (notice) await expect(notices(page)).toHaveText([`${notice} "${listing.title}"`]);
+        expect(posted).toEqual([`/api/listings/${listing.id}/${operation}`]);
+        expect(prompts).toBe(operation === "sold" ? 1 : 0);
+        await expect(page.getByRole("dialog")).toHaveCount(0);
+        const stored = await (await request.get(`/api/listings/${listing.id}`)).json();
+        expect(stored.status).toBe(after.toUpperCase());
+      });
+    }
+  }
+});
+
 test.describe("cross-listing and inventory sync", () => {
   test("cross-list a listing, publish the copies, sell one: the others show ENDED with a notice", async ({ page, request }) => {
     const listing = await createListing(request, { status: "ACTIVE", marketplace: "EBAY" });
