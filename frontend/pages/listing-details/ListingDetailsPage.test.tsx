@@ -114,11 +114,34 @@ describe("a listing's details by its address", () => {
       "Created",
       "Sold",
     ]);
-    expect(within(events).getByText("to Ada")).toBeInTheDocument();
+    expect(within(events).getByText("$17.50 to Ada")).toBeInTheDocument();
 
     // A sold listing offers no transition.
     const actions = screen.getByRole("group", { name: "Listing actions" });
     expect(within(actions).getAllByRole("button").map((button) => button.textContent)).toEqual(["Edit Listing", "Delete"]);
+  });
+
+  it("names the listings its history speaks of by their references, each leading to its details", async () => {
+    const copy: Listing = { ...onAmazon, listingId: "LS-20261216-0008" };
+    fakeService({
+      "/listings/8": () => json(copy),
+      "/listings/8/history": () =>
+        json([
+          { at: "2026-12-01T10:00:00Z", event: "CREATED", detail: "cross-listed from 7" },
+          { at: "2026-12-01T11:00:00Z", event: "CROSS_LISTED", detail: "MERCARI, FACEBOOK" },
+          { at: "2026-12-02T10:00:00Z", event: "ENDED_BY_SYNC", detail: "sold as listing 7" },
+        ]),
+      "/listings?pwid=PWID7": () => json([lamp, copy]),
+    });
+    showDetails("/listings/8");
+    const events = await screen.findByRole("list", { name: "Events" });
+    await waitFor(() => expect(within(events).getAllByRole("link", { name: "LS-20261215-0007" })).toHaveLength(2));
+    for (const link of within(events).getAllByRole("link")) expect(link).toHaveAttribute("href", "/listings/7");
+    expect(within(events).getAllByRole("listitem").map((entry) => entry.querySelector("p + p")?.textContent)).toEqual([
+      "Cross-listed from LS-20261215-0007",
+      "Mercari, Facebook",
+      "Sold on eBay as LS-20261215-0007",
+    ]);
   });
 
   it.each([

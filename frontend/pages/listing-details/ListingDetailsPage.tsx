@@ -128,7 +128,7 @@ export function ListingDetailsPage() {
             )}
           </DetailsPanel>
           <DetailsPanel title="History">
-            <ListingHistory history={details.history} />
+            <ListingHistory history={details.history} listing={shown} item={details.item} entryState={location.state} />
           </DetailsPanel>
         </div>
         <div className="flex flex-col gap-6">
