@@ -3,8 +3,13 @@ import type { Listing } from "../../../api/records";
 import { namedFieldRuleCases, readFieldRuleCases } from "../../../listing/fieldRuleCases";
 import {
   EXPORT_COLUMNS,
+  changeText,
   checkRows,
   guessColumns,
+  holdListings,
+  importNoticeText,
+  importPlanText,
+  judgeRow,
   guardFormula,
   listingsToCsv,
   parseCsv,
@@ -44,6 +49,8 @@ describe("export and import", () => {
     expect(back.map((row) => row.problems)).toEqual([[], []]);
     for (const [index, original] of [tricky, formulas].entries()) {
       expect(back[index].listing).toEqual({
+        id: original.id,
+        listingId: original.listingId,
         title: original.title,
         pwid: original.pwid,
         marketplace: original.marketplace,
@@ -120,7 +127,8 @@ describe("guessColumns", () => {
     [["Title", "SKU", "Platform", "Condition", "Price ($)"], ["title", "pwid", "marketplace", "condition", "price"]],
     [["item_name", "PWID", "Market Place", "Item Condition", "List Price"], ["title", "pwid", "marketplace", "condition", "price"]],
     [["Photos", "URL", "MSRP", "Pallet ID", "Notes"], ["photoUrls", "externalUrl", "originalPrice", "internalPalletId", "description"]],
-    [["id", "status", "createdAt", "Colour"], [null, null, null, null]],
+    [["id", "listingId", "status", "createdAt", "soldPrice", "soldTo", "updatedAt", "Colour"], ["id", "listingId", null, null, null, null, null, null]],
+    [["ID", "Listing ID", "listing_id"], ["id", "listingId", null]],
     [["Title", "Name"], ["title", null]],
     [["Unit Cost", "COGS", "cost of goods"], ["costOfGoods", null, null]],
   ])("%j -> %j", (headers, expected) => {
@@ -199,5 +207,87 @@ describe("the shared field rules in the import preview", () => {
     const problems = preview({ ...table.base, [rule.field]: rule.value });
     if (rule.valid) expect(problems).toEqual([]);
     else expect(problems).toEqual([expect.stringContaining(rule.field)]);
+  });
+});
+
+describe("a row that names a listing the screen holds", () => {
+  const held = holdListings([tricky, { ...tricky, id: "9", listingId: "LS-20261215-0009", pwid: "PWID9", price: 19.99 }]);
+  const headers = ["id", "listingId", "title", "pwid", "marketplace", "condition", "price", "description", "Photos"];
+  const mapping = guessColumns(headers);
+  const judged = (cells: Record<string, string>) => {
+    const given: Record<string, string> = {
+      title: tricky.title,
+      pwid: tricky.pwid,
+      marketplace: "EBAY",
+      condition: "Open Box",
+      price: "1249.00",
+      ...cells,
+    };
+    const row = judgeRow(rowToListing(headers.map((header) => given[header] ?? ""), mapping), held);
+    return row.target ? { id: row.target.listing.id, changes: row.target.changes.map(changeText) } : "create";
+  };
+
+  it("is sent with its id and listingId", () => {
+    expect(rowToListing(["7", "LS-1", "Lamp", "P1", "EBAY", "NEW", "5", "", ""], mapping).listing).toEqual({
+      id: "7",
+      listingId: "LS-1",
+      title: "Lamp",
+      pwid: "P1",
+      marketplace: "EBAY",
+      condition: "NEW",
+      price: 5,
+    });
+  });
+
+  it.each([
+    ["the same values, empty cells left as stored", { id: "7" }, { id: "7", changes: [] }],
+    ["a new price", { id: "9", price: "17.50", pwid: "PWID9" }, { id: "9", changes: ["price 19.99 → 17.50"] }],
+    ["an id naming no held listing, then its listingId", { id: "404", listingId: "LS-20261215-0009", pwid: "PWID9", price: "19.99" }, { id: "9", changes: [] }],
+    ["the id before the listingId", { id: "7", listingId: "LS-20261215-0009" }, { id: "7", changes: [] }],
+    [
+      "text and lists that differ",
+      { id: "7", title: "Brass lamp", description: "x".repeat(50), Photos: "https://img.example/a.jpg" },
+      {
+        id: "7",
+        changes: [
+          `title "Lamp, "brass", 1920s" → "Brass lamp"`,
+          `description "${tricky.description!.slice(0, 39)}…" → "${"x".repeat(39)}…"`,
+          "photoUrls https://img.example/a.jpg https://img.example/b.jpg → https://img.example/a.jpg",
+        ],
+      },
+    ],
+    ["an id and listingId naming nothing held", { id: "404", listingId: "LS-0" }, "create"],
+    ["no id or listingId", {}, "create"],
+  ])("%s", (_name, cells, expected) => {
+    expect(judged(cells)).toEqual(expected);
+  });
+
+  it("counts the updates, creates and rows that change nothing as the checks go", async () => {
+    const row = (id: string, listingId: string, pwid: string, price: string) => [id, listingId, tricky.title, pwid, "EBAY", "OPEN_BOX", price, "", ""];
+    const rows = [row("7", "", "PWID7", "1249"), row("9", "", "PWID9", "18"), row("", "LS-20261215-0009", "PWID9", "19.99"), row("12", "", "P12", "8")];
+    const checked = await checkRows(rows, mapping, undefined, undefined, held);
+    expect(checked?.plan).toEqual({ updates: 1, creates: 1, unchanged: 2 });
+  });
+});
+
+describe("what an import says it will do and has done", () => {
+  it.each([
+    [{ updates: 2, creates: 1, unchanged: 35 }, "2 listings will be updated and 1 created; 35 rows change nothing"],
+    [{ updates: 1, creates: 0, unchanged: 1 }, "1 listing will be updated and none created; 1 row changes nothing"],
+    [{ updates: 0, creates: 2, unchanged: 0 }, "2 listings will be created and none updated"],
+    [{ updates: 0, creates: 0, unchanged: 1_200 }, "Nothing will be updated or created; 1,200 rows change nothing"],
+  ])("the preview of %j says %j", (plan, text) => {
+    expect(importPlanText(plan)).toBe(text);
+  });
+
+  it.each([
+    [1, 2, "Updated 2 listings and created 1"],
+    [0, 1, "Updated 1 listing"],
+    [2, 1, "Updated 1 listing and created 2"],
+    [3, 0, "Imported 3 listings as drafts"],
+    [1, 0, "Imported 1 listing as drafts"],
+    [0, 0, "No listings changed"],
+  ])("created %d and updated %d: %j", (created, updated, text) => {
+    expect(importNoticeText(created, updated)).toBe(text);
   });
 });

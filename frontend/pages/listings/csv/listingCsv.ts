@@ -19,6 +19,7 @@ import {
   type FieldMember,
   type FieldProblem,
 } from "../../../listing/fieldRules";
+import { nounFor } from "../../../ui/format";
 
 type ExportColumn = {
   /** Money is written as a plain decimal; free text is guarded against running as a formula. */
@@ -32,11 +33,13 @@ type ImportColumn = ExportColumn & {
 /**
  * Every member of a listing, in the export's column order; the header row
  * names them as they are. Every member that has a field rule is imported too,
- * so a new member cannot be left out of either.
+ * so a new member cannot be left out of either; so are the two that name a
+ * stored listing, so that an exported file imported again updates what it
+ * came from instead of copying it.
  */
-const COLUMNS: { [M in keyof Listing]-?: M extends FieldMember ? ImportColumn : ExportColumn } = {
-  id: { cell: "plain" },
-  listingId: { cell: "text" },
+const COLUMNS: { [M in keyof Listing]-?: M extends ImportMember ? ImportColumn : ExportColumn } = {
+  id: { cell: "plain", aliases: ["id"] },
+  listingId: { cell: "text", aliases: ["listingid"] },
   pwid: { cell: "text", aliases: ["pwid", "sku", "itemid", "itemnumber"] },
   internalPalletId: { cell: "text", aliases: ["internalpalletid", "palletid", "pallet", "lot"] },
   marketplace: { cell: "plain", aliases: ["marketplace", "platform", "channel", "site", "market"] },
@@ -61,9 +64,14 @@ const COLUMNS: { [M in keyof Listing]-?: M extends FieldMember ? ImportColumn : 
 export type ExportColumnName = keyof Listing;
 export const EXPORT_COLUMNS = Object.keys(COLUMNS) as readonly ExportColumnName[];
 
-/** The members a new listing can be given, which an import maps columns to, in the order the rules list them. */
-export type ImportMember = FieldMember;
-export const IMPORT_MEMBERS: readonly ImportMember[] = FIELD_MEMBERS;
+/** The members that name a stored listing: a row that names one updates it, the service looking by id, else by listingId. */
+export type ReferenceMember = "id" | "listingId";
+const REFERENCE_MEMBERS: readonly ReferenceMember[] = ["id", "listingId"];
+const isReference = (member: ImportMember): member is ReferenceMember => member === "id" || member === "listingId";
+
+/** The members an import maps columns to: the two that name a stored listing, then those a new listing can be given, in the order the rules list them. */
+export type ImportMember = ReferenceMember | FieldMember;
+export const IMPORT_MEMBERS: readonly ImportMember[] = [...REFERENCE_MEMBERS, ...FIELD_MEMBERS];
 
 // A spreadsheet runs a cell that starts with one of these as a formula. The
 // usual guard is a leading single quote; quotes already there get one more,
@@ -176,12 +184,26 @@ function asTyped(member: ImportMember, text: string): string {
     case "condition":
     case "format":
       return codeTables()[member].get(reduced(text)) ?? text;
+    case "id":
+    case "listingId":
+      return text;
     default:
       return COLUMNS[member].cell === "money" ? text.replace(/^\$/, "") : text;
   }
 }
 
-export type ImportRow = { listing: NewListing; problems: string[] };
+/** A row as the service takes it: a new listing, which may name the stored listing it updates instead. */
+export type ImportListing = NewListing & { id?: string; listingId?: string };
+
+/** A member whose stored value a row replaces, each value as the preview shows it. */
+export type MemberChange = { member: FieldMember; from: string; to: string };
+
+export type ImportRow = {
+  listing: ImportListing;
+  problems: string[];
+  /** The listing the screen holds that the row names, and what the row changes in it (nothing: the row writes nothing). */
+  target?: { listing: Listing; changes: MemberChange[] };
+};
 
 /** One row as the listing it would create, with what is wrong with it (nothing is sent while any row has problems). */
 export function rowToListing(cells: readonly string[], mapping: readonly (ImportMember | null)[]): ImportRow {
@@ -196,37 +218,126 @@ export function rowToListing(cells: readonly string[], mapping: readonly (Import
   }
   for (const [member, text] of given) {
     if (text === "") continue;
+    if (isReference(member)) {
+      listing[member] = text;
+      continue;
+    }
     const reading = FIELD_RULES[member].read(asTyped(member, text));
     if (reading.problem) problems.push(problemText(member, reading.problem, text));
     else if (reading.value !== undefined) listing[member] = reading.value;
   }
-  return { listing: listing as NewListing, problems };
+  return { listing: listing as ImportListing, problems };
 }
 
-export type CheckedRows = { rows: ImportRow[]; problemRows: number };
+/** The listings a file's rows may name, by id and by listingId. */
+export type HeldListings = { byId: ReadonlyMap<string, Listing>; byListingId: ReadonlyMap<string, Listing> };
+
+export function holdListings(listings: readonly Listing[]): HeldListings {
+  const byId = new Map<string, Listing>();
+  const byListingId = new Map<string, Listing>();
+  for (const listing of listings) {
+    byId.set(listing.id, listing);
+    if (listing.listingId) byListingId.set(listing.listingId, listing);
+  }
+  return { byId, byListingId };
+}
+
+/** The held listing a row names, looked for as the service looks: by id, else by listingId. */
+function namedListing(listing: ImportListing, held: HeldListings): Listing | undefined {
+  return (listing.id !== undefined ? held.byId.get(listing.id) : undefined) ??
+    (listing.listingId !== undefined ? held.byListingId.get(listing.listingId) : undefined);
+}
+
+const sameValue = (a: unknown, b: unknown) =>
+  Array.isArray(a) && Array.isArray(b) ? a.length === b.length && a.every((item, index) => item === b[index]) : a === b;
+
+const SHOWN_TEXT_MAX = 40;
+
+/** A member's value as the preview shows it: money as the export writes it, text quoted and cut short. */
+function shownValue(member: FieldMember, value: unknown): string {
+  if (value === undefined || value === null || value === "") return "(empty)";
+  if (COLUMNS[member].cell === "money" && typeof value === "number") return value.toFixed(2);
+  if (Array.isArray(value)) return value.join(" ");
+  if (COLUMNS[member].cell !== "text") return String(value);
+  const text = String(value);
+  return `"${text.length > SHOWN_TEXT_MAX ? `${text.slice(0, SHOWN_TEXT_MAX - 1)}…` : text}"`;
+}
+
+/** The members a row gives that differ from the listing's; a member the row leaves out stays as stored. */
+export function listingChanges(listing: ImportListing, stored: Listing): MemberChange[] {
+  const changes: MemberChange[] = [];
+  for (const member of FIELD_MEMBERS) {
+    const value = listing[member];
+    if (value === undefined || sameValue(value, stored[member])) continue;
+    changes.push({ member, from: shownValue(member, stored[member]), to: shownValue(member, value) });
+  }
+  return changes;
+}
+
+/** A change as one line of the preview: "price 19.99 → 17.50". */
+export function changeText(change: MemberChange): string {
+  return `${change.member} ${change.from} → ${change.to}`;
+}
+
+/** The row judged against the held listings: the listing it names and what it changes there, if it names one. */
+export function judgeRow(row: ImportRow, held: HeldListings): ImportRow {
+  const stored = namedListing(row.listing, held);
+  return stored ? { ...row, target: { listing: stored, changes: listingChanges(row.listing, stored) } } : row;
+}
+
+/** What an import of the rows will do: listings updated, listings created, rows that change nothing. */
+export type ImportPlan = { updates: number; creates: number; unchanged: number };
+
+const count = (n: number) => n.toLocaleString("en-US");
+
+/** The preview's line for the plan: "2 listings will be updated and 1 created; 35 rows change nothing". */
+export function importPlanText({ updates, creates, unchanged }: ImportPlan): string {
+  let text: string;
+  if (updates > 0 && creates > 0) text = `${count(updates)} ${nounFor(updates, "listing")} will be updated and ${count(creates)} created`;
+  else if (updates > 0) text = `${count(updates)} ${nounFor(updates, "listing")} will be updated and none created`;
+  else if (creates > 0) text = `${count(creates)} ${nounFor(creates, "listing")} will be created and none updated`;
+  else text = "Nothing will be updated or created";
+  return unchanged > 0 ? `${text}; ${count(unchanged)} ${unchanged === 1 ? "row changes" : "rows change"} nothing` : text;
+}
+
+/** The screen's notice once an import is stored; a file that only created keeps the words a plain import has always had. */
+export function importNoticeText(created: number, updated: number): string {
+  if (updated === 0 && created === 0) return "No listings changed";
+  if (updated === 0) return `Imported ${count(created)} ${nounFor(created, "listing")} as drafts`;
+  const done = `Updated ${count(updated)} ${nounFor(updated, "listing")}`;
+  return created > 0 ? `${done} and created ${count(created)}` : done;
+}
+
+export type CheckedRows = { rows: ImportRow[]; problemRows: number; plan: ImportPlan };
 
 /** How long one slice of the checks may hold the page before it gets a turn. */
 const SLICE_MS = 8;
 const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /**
- * Every row as rowToListing sees it, checked a slice at a time with the page
- * given a turn between slices, so that a 10,000-row file never holds the
- * screen still. Null when `signal` aborts first (the columns were mapped anew).
+ * Every row as rowToListing sees it, judged against the listings the screen
+ * holds, checked a slice at a time with the page given a turn between slices,
+ * so that a 10,000-row file never holds the screen still. Null when `signal`
+ * aborts first (the columns were mapped anew).
  */
 export async function checkRows(
   rows: readonly (readonly string[])[],
   mapping: readonly (ImportMember | null)[],
   onProgress?: (rowsChecked: number) => void,
   signal?: AbortSignal,
+  held: HeldListings = holdListings([]),
 ): Promise<CheckedRows | null> {
   const checked: ImportRow[] = [];
   let problemRows = 0;
+  const plan: ImportPlan = { updates: 0, creates: 0, unchanged: 0 };
   while (checked.length < rows.length) {
     const until = performance.now() + SLICE_MS;
     do {
-      const row = rowToListing(rows[checked.length], mapping);
+      const row = judgeRow(rowToListing(rows[checked.length], mapping), held);
       if (row.problems.length > 0) problemRows++;
+      if (!row.target) plan.creates++;
+      else if (row.target.changes.length > 0) plan.updates++;
+      else plan.unchanged++;
       checked.push(row);
     } while (checked.length < rows.length && performance.now() < until);
     if (checked.length < rows.length) {
@@ -235,7 +346,7 @@ export async function checkRows(
     }
     if (signal?.aborted) return null;
   }
-  return { rows: checked, problemRows };
+  return { rows: checked, problemRows, plan };
 }
 
 export type ParsedCsv = { headers: string[]; rows: string[][] };
