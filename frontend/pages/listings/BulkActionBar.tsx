@@ -1,4 +1,4 @@
-import { useState, type FormEvent } from "react";
+import { useCallback, useRef, useState, type FormEvent, type RefObject } from "react";
 import { AnimatePresence, motion } from "motion/react";
 import { X } from "lucide-react";
 import type { BatchAction } from "../../api/client";
@@ -26,7 +26,35 @@ export type BulkActionBarProps = {
   notify: (text: string, tone?: "success" | "error" | "info") => void;
   /** The items of which some listing is sold: their other listings do not count for Publish or Relist. */
   sold?: ReadonlySet<string>;
+  /** An element after the list that the bar keeps as tall as itself while shown, so the bar hides no listing. */
+  endSpaceRef?: RefObject<HTMLElement | null>;
 };
+
+/** The bar's distance from the bottom of the view (bottom-4). */
+const BAR_OFFSET = 16;
+
+/**
+ * Keeps `endSpace` as tall as the bar and its distance from the bottom, for as
+ * long as the bar is drawn; returns the bar's ref.
+ */
+function useEndSpace(endSpace: RefObject<HTMLElement | null> | undefined) {
+  const observer = useRef<ResizeObserver | null>(null);
+  return useCallback(
+    (bar: HTMLElement | null) => {
+      const space = endSpace?.current;
+      observer.current?.disconnect();
+      observer.current = null;
+      if (!space) return;
+      const fit = () => (space.style.height = bar ? `${bar.offsetHeight + BAR_OFFSET}px` : "0px");
+      fit();
+      if (bar && typeof ResizeObserver !== "undefined") {
+        observer.current = new ResizeObserver(fit);
+        observer.current.observe(bar);
+      }
+    },
+    [endSpace],
+  );
+}
 
 const DONE: Record<BatchAction, string> = {
   publish: "Published",
@@ -96,7 +124,18 @@ function ChangePriceForm({ count, onSubmit, onCancel }: { count: number; onSubmi
 }
 
 /** The bar over the list while listings are ticked: the count, the actions that apply, progress and refusals. */
-export function BulkActionBar({ selected, onStep, onFinished, onClear, visibleCount, onSelectAll, notify, sold }: BulkActionBarProps) {
+export function BulkActionBar({
+  selected,
+  onStep,
+  onFinished,
+  onClear,
+  visibleCount,
+  onSelectAll,
+  notify,
+  sold,
+  endSpaceRef,
+}: BulkActionBarProps) {
+  const barRef = useEndSpace(endSpaceRef);
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const [refused, setRefused] = useState<Refused[]>([]);
   const [pricing, setPricing] = useState(false);
@@ -139,17 +178,24 @@ export function BulkActionBar({ selected, onStep, onFinished, onClear, visibleCo
 
   return (
     <>
-      <AnimatePresence initial={false}>
-        {shown && (
-          <motion.section
-            key="bulk-bar"
-            aria-label="Selected listings"
-            className="sticky top-0 z-20 mb-4 rounded-lg border border-pw-yellow/40 bg-bg-card p-3 shadow-xl"
-            initial={{ opacity: 0, y: -8 }}
-            animate={{ opacity: 1, y: 0 }}
-            exit={{ opacity: 0, y: -8 }}
-            transition={DEFAULT_TWEEN}
-          >
+      {/* The bar rides on the bottom edge of the view, over the list: it takes
+          no room where it stands, so ticking the first listing moves nothing
+          under the pointer. Its holder has no height and sticks at 100% of
+          the scroller's height. It stays before the list in the page's order,
+          where Tab and a screen reader find it as they did. */}
+      <div className="sticky top-full z-20 h-0">
+        <AnimatePresence initial={false}>
+          {shown && (
+            <motion.section
+              ref={barRef}
+              key="bulk-bar"
+              aria-label="Selected listings"
+              className="absolute inset-x-0 bottom-4 rounded-lg border border-pw-yellow/40 bg-bg-card p-3 shadow-xl"
+              initial={{ opacity: 0, y: 16 }}
+              animate={{ opacity: 1, y: 0 }}
+              exit={{ opacity: 0, y: 16 }}
+              transition={DEFAULT_TWEEN}
+            >
             <div className="flex flex-wrap items-center gap-2">
               <p className="mr-2 text-sm font-medium text-text-primary" aria-live="polite">
                 {count.toLocaleString("en-US")} selected
@@ -232,9 +278,10 @@ export function BulkActionBar({ selected, onStep, onFinished, onClear, visibleCo
                 </ul>
               </div>
             )}
-          </motion.section>
-        )}
-      </AnimatePresence>
+            </motion.section>
+          )}
+        </AnimatePresence>
+      </div>
 
       <Modal isOpen={pricing} onClose={() => setPricing(false)} title="Change Price" className="max-w-md">
         <ChangePriceForm

@@ -102,6 +102,7 @@ export function ListingsPage() {
   // Judged over every listing the screen holds, not only the visible ones: a
   // search that hides the sold listing must not offer its item again.
   const sold = useMemo(() => soldItems(state.listings), [state.listings]);
+  const bulkBarSpace = useRef<HTMLDivElement>(null);
 
   let body;
   if (state.loading) body = <Loading />;
@@ -149,9 +150,11 @@ export function ListingsPage() {
         onSelectAll={selection.allSelected ? undefined : selection.toggleAll}
         notify={notices.show}
         sold={sold}
+        endSpaceRef={bulkBarSpace}
       />
 
       {body}
+      <div ref={bulkBarSpace} aria-hidden="true" className="shrink-0" />
 
       <CreateListingDialog isOpen={state.createDialogOpen} onClose={screen.closeCreateDialog} onCreated={dialogs.created} />
       <EditListingDialog listing={dialogs.editing} onClose={dialogs.closeEdit} onSaved={dialogs.saved} />
@@ -165,9 +168,10 @@ export function ListingsPage() {
       <ImportListingsDialog
         isOpen={importOpen}
         onClose={() => setImportOpen(false)}
-        onImported={(listings) => {
+        listings={state.listings}
+        onImported={(answer) => {
           setImportOpen(false);
-          dialogs.imported(listings);
+          dialogs.imported(answer);
         }}
       />
       <NoticeStack notices={notices.notices} onDismiss={notices.dismiss} />
