@@ -46,9 +46,11 @@ describe("a history entry's detail in words", () => {
     ["the sale's price in place of the service's detail", entry("SOLD", "to Ada"), { ...source, soldPrice: 17.5, soldTo: "Ada" }, item, { text: "$17.50 to Ada" }],
     ["a sale without its price: the service's detail", entry("SOLD", "to Ada"), source, item, { text: "to Ada" }],
     ["a sale without price or detail: nothing", entry("SOLD"), source, item, undefined],
+    ["an edit's members by their field names", entry("UPDATED", "title, internalPalletId, costOfGoods"), listing, item, { text: "Title, Pallet, Cost of goods" }],
+    ["an edit's member this build does not know, as it came", entry("UPDATED", "price, shippingWeight"), listing, item, { text: "Price, shippingWeight" }],
     ["a price change as it came", entry("PRICE_CHANGED", "$24.00 to $19.00: Slow seller"), listing, item, { text: "$24.00 to $19.00: Slow seller" }],
     ["an entry without a detail: nothing", entry("PUBLISHED"), listing, item, undefined],
-    ["a detail only its own entry reads that way, as it came", entry("UPDATED", "sold as listing 361"), listing, item, { text: "sold as listing 361" }],
+    ["a detail only its own entry reads that way, as it came", entry("PUBLISHED", "sold as listing 361"), listing, item, { text: "sold as listing 361" }],
   ])("%s", (_name, event, shown, listings, expected) => {
     expect(eventDetail(event, shown, listings)).toEqual(expected);
   });

@@ -22,6 +22,26 @@ export function eventLabel(kind: string): string {
 /** A history entry's detail in words; `link` names another listing, shown after the text. */
 export type EventDetail = { text: string; link?: { id: string; label: string } };
 
+/** The names of a listing's members as its screens label them, for an edit's entry. */
+const MEMBER_LABELS: Readonly<Record<string, string>> = Object.freeze({
+  pwid: "PWID",
+  internalPalletId: "Pallet",
+  marketplace: "Marketplace",
+  title: "Title",
+  description: "Description",
+  price: "Price",
+  originalPrice: "Original price",
+  costOfGoods: "Cost of goods",
+  condition: "Condition",
+  format: "Format",
+  views: "Views",
+  watchers: "Watchers",
+  photoUrls: "Photos",
+  externalUrl: "Marketplace page",
+});
+
+const memberLabel = (member: string) => (Object.hasOwn(MEMBER_LABELS, member) ? MEMBER_LABELS[member] : member);
+
 const CROSS_LISTED_FROM = /^cross-listed from (\S+)$/;
 const SOLD_AS = /^sold as listing (\S+)$/;
 
@@ -34,7 +54,8 @@ function otherListing(id: string, item: readonly Listing[] | undefined): { link?
 /**
  * The detail of a history entry as a person reads it. The service writes its
  * details for machines (codes, listing numbers); here they become labels, the
- * other listing's reference as a link, and the sale's price and buyer, which
+ * other listing's reference as a link, an edit's members by their field
+ * names, and the sale's price and buyer, which
  * the sold listing itself holds. A detail this build does not know how to
  * read is shown as it came.
  */
@@ -45,6 +66,7 @@ export function eventDetail(event: ListingEvent, listing: Listing, item: readonl
   }
   if (detail === undefined) return undefined;
   if (event.event === "CROSS_LISTED") return { text: marketplaceNames(detail.split(/,\s*/).filter(Boolean)) };
+  if (event.event === "UPDATED") return { text: detail.split(/,\s*/).filter(Boolean).map(memberLabel).join(", ") };
   const from = event.event === "CREATED" ? CROSS_LISTED_FROM.exec(detail) : null;
   if (from) {
     const { link, number } = otherListing(from[1], item);
