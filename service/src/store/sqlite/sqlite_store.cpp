@@ -422,16 +422,46 @@ std::optional<ListingTemplate> SqliteStore::listing_template(std::int64_t id) {
 
 // Statistics
 
+// A dashboard asks for the statistics far more often than the listings
+// change: figures are answered again while the listings' version and the
+// day stay the same, which costs one small query instead of the statistics'
+// queries. The version steps in the same transaction as every change of a
+// listing, in this process or another on the file, and is read in the same
+// snapshot as the figures it labels. Inside an open transaction (whose
+// changes may yet roll back) the figures are read afresh and kept nowhere.
+template <typename Value, typename Fresh>
+Value SqliteStore::kept_or_fresh(Kept<Value>& kept, Millis today, int days, Fresh&& read_fresh) {
+  return read([&](Connection& db) -> Value {
+    if (batch_thread_.load() == std::this_thread::get_id()) return read_fresh(db);
+    sqlite::ReadSnapshot snapshot(db);
+    const std::int64_t version = sqlite::listings_version(db);
+    {
+      std::lock_guard lock(kept_mutex_);
+      if (kept.value && kept.version == version && kept.today == today && kept.days == days) return *kept.value;
+    }
+    Value fresh = read_fresh(db);
+    snapshot.done();
+    std::lock_guard lock(kept_mutex_);
+    // Of two readers, the one that read the older version keeps nothing.
+    if (version >= kept.version) kept = Kept<Value>{version, today, days, fresh};
+    return fresh;
+  });
+}
+
 OverviewStats SqliteStore::overview(Millis now) {
-  return read([&](Connection& db) { return sqlite::query_overview(db, now); });
+  return kept_or_fresh(kept_overview_, day_start(now), 0,
+                       [&](Connection& db) { return sqlite::query_overview(db, now); });
 }
 
 std::vector<MarketplaceMetrics> SqliteStore::marketplace_metrics() {
-  return read([&](Connection& db) { return sqlite::query_marketplace_metrics(db); });
+  // The same whatever the day.
+  return kept_or_fresh(kept_marketplaces_, 0, 0,
+                       [&](Connection& db) { return sqlite::query_marketplace_metrics(db); });
 }
 
 std::vector<RevenueDay> SqliteStore::revenue(int days, Millis now) {
-  return read([&](Connection& db) { return sqlite::query_revenue(db, days, now); });
+  return kept_or_fresh(kept_revenue_, day_start(now), days,
+                       [&](Connection& db) { return sqlite::query_revenue(db, days, now); });
 }
 
 bool SqliteStore::empty() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,22 @@ class SqliteStore final : public Store {
   // The thread inside a transaction: its reads go to the writer, so that
   // they see the transaction's own changes.
   std::atomic<std::thread::id> batch_thread_{};
+
+  // Figures last read, with what they were read for: the version of the
+  // listings, the day and the number of days (see kept_or_fresh()).
+  template <typename Value>
+  struct Kept {
+    std::int64_t version = -1;
+    Millis today = 0;
+    int days = 0;
+    std::optional<Value> value;
+  };
+  template <typename Value, typename Fresh>
+  Value kept_or_fresh(Kept<Value>& kept, Millis today, int days, Fresh&& read_fresh);
+  std::mutex kept_mutex_;
+  Kept<OverviewStats> kept_overview_;                          // guarded by kept_mutex_
+  Kept<std::vector<MarketplaceMetrics>> kept_marketplaces_;  // guarded by kept_mutex_
+  Kept<std::vector<RevenueDay>> kept_revenue_;               // guarded by kept_mutex_
 
   std::vector<std::unique_ptr<sqlite::Connection>> idle_readers_;
   std::mutex readers_mutex_;

@@ -1,11 +1,18 @@
 #include "store/sqlite/statistics.h"
 
 #include <array>
+#include <stdexcept>
 
 #include "rules/money.h"
 #include "store/sqlite/rows.h"
 
 namespace pw::sqlite {
+
+std::int64_t listings_version(Connection& db) {
+  auto q = db.prepare("SELECT version FROM listings_version");
+  if (!q.step()) throw std::runtime_error("the store holds no listings version");
+  return q.int64(0);
+}
 
 OverviewStats query_overview(Connection& db, Millis now) {
   ReadSnapshot snapshot(db);
