@@ -172,8 +172,8 @@ export const listingsApi = {
   /** One action on up to 1,000 listings; each is applied on its own and answered in the order of `ids`. */
   batch: (request: BatchRequest) =>
     requestValue<BatchAnswer>("/listings/batch", { method: "POST", body: jsonBody(request) }),
-  /** Creates every listing or none; a refusal names the bad rows (see ImportRefusal). */
-  importListings: (listings: readonly NewListing[]) =>
+  /** Creates or updates every row's listing, or none; a refusal names the bad rows (see ImportRefusal). */
+  importListings: (listings: readonly ImportListing[]) =>
     requestValue<ImportAnswer>("/listings/import", { method: "POST", body: jsonBody({ listings }) }),
 };
 
@@ -189,7 +189,11 @@ export type BatchRequest = {
 
 export type BatchResult = { id: string; status: number; message?: string; listing?: Listing };
 export type BatchAnswer = { results: BatchResult[] };
-export type ImportAnswer = { created: number; listings: Listing[] };
+/** A row of an import: a new listing, or, when its id (else its listingId) names a stored listing, the members to change there. */
+export type ImportListing = NewListing & { id?: string; listingId?: string };
+
+/** The import's counts and every row's listing as now stored, in row order. */
+export type ImportAnswer = { created: number; updated: number; listings: Listing[] };
 
 export const templatesApi = {
   getAll: () => requestValue<ListingTemplate[]>("/templates"),

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from "react";
-import { ApiError, listingsApi } from "../../../api/client";
+import { ApiError, listingsApi, type ImportAnswer } from "../../../api/client";
 import type { Listing } from "../../../api/records";
 import { Button } from "../../../ui/Button";
 import { nounFor } from "../../../ui/format";
@@ -7,8 +7,11 @@ import { Label } from "../../../ui/Label";
 import { Modal } from "../../../ui/Modal";
 import {
   IMPORT_MEMBERS,
+  changeText,
   checkRows,
   guessColumns,
+  holdListings,
+  importPlanText,
   parseCsv,
   type CheckedRows,
   type ImportMember,
@@ -17,6 +20,7 @@ import {
 } from "./listingCsv";
 
 const PREVIEW_ROWS = 200;
+const NO_LISTINGS: readonly Listing[] = [];
 
 type RowErrors = Map<number, string[]>;
 
@@ -34,31 +38,49 @@ function serviceRowErrors(error: unknown): RowErrors {
 
 type PreviewRow = ImportRow & { index: number };
 
-/** The rows the preview shows: those with problems first, each group in file order. */
+/**
+ * The rows the preview shows: those with problems first, then the updates,
+ * the new listings and the rows that change nothing, each group in file
+ * order; so a few changed prices in a long file are never past its end.
+ */
 function previewRows(rows: readonly ImportRow[], serviceErrors: RowErrors): PreviewRow[] {
   const troubled: PreviewRow[] = [];
-  const fine: PreviewRow[] = [];
+  const updates: PreviewRow[] = [];
+  const creates: PreviewRow[] = [];
+  const unchanged: PreviewRow[] = [];
   for (let index = 0; index < rows.length && troubled.length < PREVIEW_ROWS; index++) {
     const refused = serviceErrors.get(index);
     const problems = refused ? [...rows[index].problems, ...refused] : rows[index].problems;
-    if (problems.length > 0) troubled.push({ listing: rows[index].listing, problems, index });
-    else if (fine.length < PREVIEW_ROWS) fine.push({ ...rows[index], index });
+    const target = rows[index].target;
+    const group = problems.length > 0 ? troubled : !target ? creates : target.changes.length > 0 ? updates : unchanged;
+    if (group.length < PREVIEW_ROWS) group.push({ ...rows[index], problems, index });
   }
-  return [...troubled, ...fine].slice(0, PREVIEW_ROWS);
+  return [...troubled, ...updates, ...creates, ...unchanged].slice(0, PREVIEW_ROWS);
+}
+
+/** What the row will do to the listings, as the preview's Change column says it. */
+function RowChange({ row }: { row: ImportRow }) {
+  if (!row.target) return <span className="text-text-secondary">New listing</span>;
+  if (row.target.changes.length === 0) return <span className="text-text-muted">No change</span>;
+  return <span className="text-text-primary">{row.target.changes.map(changeText).join("; ")}</span>;
 }
 
 /**
  * Choose a CSV file, map its columns to listing members, see every row's
- * problems, then import all rows in one request: the service stores all or none.
+ * problems and what it will update or create, then import all rows in one
+ * request: the service stores all or none.
  */
 export function ImportListingsDialog({
   isOpen,
   onClose,
   onImported,
+  listings = NO_LISTINGS,
 }: {
   isOpen: boolean;
   onClose: () => void;
-  onImported: (listings: Listing[]) => void;
+  onImported: (answer: ImportAnswer) => void;
+  /** The listings the screen holds: the preview tells a row that names one of them (by id, else listingId) as an update. */
+  listings?: readonly Listing[];
 }) {
   const [file, setFile] = useState<ParsedCsv | null>(null);
   const [reading, setReading] = useState<number | null>(null);
@@ -69,25 +91,31 @@ export function ImportListingsDialog({
   const [checked, setChecked] = useState<CheckedRows | null>(null);
   const [checking, setChecking] = useState<number | null>(null);
 
-  // Checked anew whenever the columns are mapped anew; an older run stops.
+  const held = useMemo(() => holdListings(listings), [listings]);
+
+  // Checked anew whenever the columns are mapped anew or the screen's
+  // listings change; an older run stops.
   useEffect(() => {
     setChecked(null);
     if (!file) return;
     const stop = new AbortController();
     setChecking(0);
-    void checkRows(file.rows, mapping, setChecking, stop.signal).then((result) => {
+    void checkRows(file.rows, mapping, setChecking, stop.signal, held).then((result) => {
       if (!result) return;
       setChecked(result);
       setChecking(null);
     });
     return () => stop.abort();
-  }, [file, mapping]);
+  }, [file, mapping, held]);
 
   const shownRows = useMemo(() => (checked ? previewRows(checked.rows, serviceErrors) : []), [checked, serviceErrors]);
   let problemRows = checked?.problemRows ?? 0;
   for (const index of serviceErrors.keys()) {
     if (checked && checked.rows[index]?.problems.length === 0) problemRows++;
   }
+
+  // Until the checks say otherwise, every row is a new listing, as a file without ids always is.
+  const everyRowCreates = !checked || checked.plan.creates === checked.rows.length;
 
   const close = () => {
     setFile(null);
@@ -123,7 +151,12 @@ export function ImportListingsDialog({
     setFailure(null);
     try {
       const answer = await listingsApi.importListings(checked.rows.map((row) => row.listing));
-      onImported(Array.isArray(answer.listings) ? answer.listings : []);
+      const stored = Array.isArray(answer.listings) ? answer.listings : [];
+      onImported({
+        created: typeof answer.created === "number" ? answer.created : stored.length,
+        updated: typeof answer.updated === "number" ? answer.updated : 0,
+        listings: stored,
+      });
       close();
     } catch (error) {
       console.error("Failed to import listings:", error);
@@ -195,6 +228,11 @@ export function ImportListingsDialog({
                 {problemRows === 0 ? "no problems found" : `${problemRows.toLocaleString("en-US")} with problems (listed first)`}
               </p>
             )}
+            {checked && !everyRowCreates && (
+              <p className="text-sm text-text-primary" aria-live="polite">
+                {importPlanText(checked.plan)}
+              </p>
+            )}
             {checked && (
               <div className="max-h-72 overflow-auto rounded-lg border border-border">
                 <table className="w-full text-left text-sm" aria-label="Import preview">
@@ -203,6 +241,7 @@ export function ImportListingsDialog({
                       <th className="px-3 py-2">Row</th>
                       <th className="px-3 py-2">Title</th>
                       <th className="px-3 py-2">Price</th>
+                      <th className="px-3 py-2">Change</th>
                       <th className="px-3 py-2">Problems</th>
                     </tr>
                   </thead>
@@ -212,6 +251,9 @@ export function ImportListingsDialog({
                         <td className="px-3 py-2 text-text-muted">{row.index + 1}</td>
                         <td className="max-w-xs truncate px-3 py-2 text-text-primary">{row.listing.title}</td>
                         <td className="px-3 py-2 text-text-primary">{row.listing.price}</td>
+                        <td className="max-w-sm px-3 py-2">
+                          <RowChange row={row} />
+                        </td>
                         <td className={row.problems.length ? "px-3 py-2 text-error" : "px-3 py-2 text-success"}>
                           {row.problems.length ? row.problems.join("; ") : "OK"}
                         </td>
@@ -240,7 +282,7 @@ export function ImportListingsDialog({
             onClick={() => void send()}
           >
             Import {file ? `${file.rows.length.toLocaleString("en-US")} ` : ""}
-            {nounFor(file?.rows.length ?? 0, "Listing")}
+            {nounFor(file?.rows.length ?? 0, everyRowCreates ? "Listing" : "Row")}
           </Button>
         </div>
       </div>

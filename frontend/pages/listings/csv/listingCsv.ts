@@ -6,8 +6,8 @@ import {
   conditionLabel,
   marketplaceLabel,
   type Listing,
-  type NewListing,
 } from "../../../api/records";
+import type { ImportListing } from "../../../api/client";
 import {
   DESCRIPTION_MAX,
   FIELD_MEMBERS,
@@ -192,8 +192,6 @@ function asTyped(member: ImportMember, text: string): string {
   }
 }
 
-/** A row as the service takes it: a new listing, which may name the stored listing it updates instead. */
-export type ImportListing = NewListing & { id?: string; listingId?: string };
 
 /** A member whose stored value a row replaces, each value as the preview shows it. */
 export type MemberChange = { member: FieldMember; from: string; to: string };
