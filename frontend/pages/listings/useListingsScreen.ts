@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState } from "react";
 import { useLocation, useNavigate } from "react-router";
-import { listingsApi, type ListingFilters } from "../../api/client";
+import { listingsApi, type ImportAnswer, type ListingFilters } from "../../api/client";
 import type { Listing, ListingStatus, Marketplace } from "../../api/records";
 import { useServiceLoad } from "../../api/useServiceLoad";
-import { formatPrice, nounFor } from "../../ui/format";
+import { formatPrice } from "../../ui/format";
 import { useNotices } from "../../ui/Notice";
 import { crossListNoticeText, type LifecycleAction } from "../../listing/listingLifecycle";
 import { countListings, createListingSearch } from "./listingSearch";
@@ -16,6 +16,7 @@ import {
 } from "./listingsScreenState";
 import { freshSampleListings } from "./sampleListings";
 import { findScrollParent } from "../../ui/scrollParent";
+import { importNoticeText } from "./csv/listingCsv";
 import { useListingOperations, type ListingStore } from "../../listing/useListingOperations";
 import { listingDetailsPath } from "../../listing/listingPaths";
 
@@ -186,13 +187,21 @@ export function useListingsScreen() {
     },
     [addListings],
   );
-  // The import's answer holds every new listing: they join the list as they
-  // are, instead of the whole list being fetched and parsed again. The
-  // answer is in file order; the list shows the newest first, as a reload would.
+  // The import's answer holds every row's listing as stored: those the list
+  // holds take their new values and the new ones join it as they are,
+  // instead of the whole list being fetched and parsed again. The answer is
+  // in file order; the list shows the newest first, as a reload would.
   const imported = useCallback(
-    (listings: readonly Listing[]) =>
-      addListings([...listings].reverse(), `Imported ${listings.length.toLocaleString("en-US")} ${nounFor(listings.length, "listing")} as drafts`),
-    [addListings],
+    ({ created, updated, listings }: ImportAnswer) => {
+      const held = new Set(latest.current.listings.map((listing) => listing.id));
+      const replaced = listings.filter((listing) => held.has(listing.id));
+      const added = listings.filter((listing) => !held.has(listing.id)).reverse();
+      dispatch({ type: "listingsChanged", replaced, removedIds: [] });
+      const done = importNoticeText(created, updated);
+      if (added.length > 0) addListings(added, done);
+      else notices.show(`${done}.`);
+    },
+    [addListings, notices.show],
   );
   const savedListing = useCallback(
     (listing: Listing) => {
