@@ -69,7 +69,7 @@ function busyListings() {
  * refusal because the listing moved on meanwhile (409) shows the service's
  * reason and fetches the listing again, so the screen shows where it is now.
  * One action at a time per listing: one asked for while another runs on the
- * same listing is not started (it resolves at once, as a refusal would).
+ * same listing is not started; it resolves at once and changes nothing.
  */
 export function useListingOperations(store: ListingStore, notify: Notify) {
   // The operations stay the same object for the screen's lifetime; they read

@@ -513,8 +513,18 @@ test.describe("cross-listing and inventory sync", () => {
     const others = page.getByRole("region", { name: "Other Marketplaces" });
     await expect(others.getByRole("link")).toHaveCount(3);
     for (const link of await others.getByRole("link").all()) await expect(link).toContainText("Ended");
-    await expect(page.getByRole("list", { name: "Events" })).toContainText("Cross-listed");
-    await expect(page.getByRole("list", { name: "Events" })).toContainText("Sold");
+    const events = page.getByRole("list", { name: "Events" });
+    await expect(events.getByRole("listitem").filter({ hasText: "Cross-listed" })).toContainText("Mercari, Facebook");
+    await expect(events.getByRole("listitem").filter({ hasText: "Sold" })).toContainText("$110.00");
+
+    // Each copy's history names the listing it came from and the sale that ended it, by reference.
+    const { listingId } = await (await request.get(`/api/listings/${listing.id}`)).json();
+    await others.getByRole("link", { name: "Mercari listing" }).click();
+    await expect(page.getByRole("list", { name: "Events" }).getByRole("listitem").first()).toContainText(`Cross-listed from ${listingId}`);
+    const sale = page.getByRole("list", { name: "Events" }).getByRole("listitem").filter({ hasText: "Ended by inventory sync" });
+    await expect(sale).toContainText(`Sold on eBay as ${listingId}`);
+    await sale.getByRole("link", { name: listingId }).click();
+    await expect(page).toHaveURL(new RegExp(`/listings/${listing.id}$`));
   });
 });
 
