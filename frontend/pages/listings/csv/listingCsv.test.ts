@@ -262,6 +262,15 @@ describe("a row that names a listing the screen holds", () => {
     expect(judged(cells)).toEqual(expected);
   });
 
+  it.each([
+    ["a new price", "18", ["The price of a sold listing cannot change"]],
+    ["its price as sold", "19.99", []],
+  ])("naming a sold listing with %s has the problems %j", (_name, price, problems) => {
+    const sold = holdListings([{ ...tricky, id: "9", status: "SOLD", price: 19.99, soldPrice: 19.99 }]);
+    const cells = ["9", "", "Lamp", "P9", "EBAY", "NEW", price, "", ""];
+    expect(judgeRow(rowToListing(cells, mapping), sold).problems).toEqual(problems);
+  });
+
   it("counts the updates, creates and rows that change nothing as the checks go", async () => {
     const row = (id: string, listingId: string, pwid: string, price: string) => [id, listingId, tricky.title, pwid, "EBAY", "OPEN_BOX", price, "", ""];
     const rows = [row("7", "", "PWID7", "1249"), row("9", "", "PWID9", "18"), row("", "LS-20261215-0009", "PWID9", "19.99"), row("12", "", "P12", "8")];

@@ -277,10 +277,21 @@ export function changeText(change: MemberChange): string {
   return `${change.member} ${change.from} → ${change.to}`;
 }
 
-/** The row judged against the held listings: the listing it names and what it changes there, if it names one. */
+/**
+ * The row judged against the held listings: the listing it names and what it
+ * changes there, if it names one. A new price for a sold listing would make
+ * the service refuse the whole import, so the preview names the row first.
+ */
 export function judgeRow(row: ImportRow, held: HeldListings): ImportRow {
   const stored = namedListing(row.listing, held);
-  return stored ? { ...row, target: { listing: stored, changes: listingChanges(row.listing, stored) } } : row;
+  if (!stored) return row;
+  const changes = listingChanges(row.listing, stored);
+  const soldRepriced = stored.status === "SOLD" && changes.some((change) => change.member === "price");
+  return {
+    ...row,
+    problems: soldRepriced ? [...row.problems, "The price of a sold listing cannot change"] : row.problems,
+    target: { listing: stored, changes },
+  };
 }
 
 /** What an import of the rows will do: listings updated, listings created, rows that change nothing. */
