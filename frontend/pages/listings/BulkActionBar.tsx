@@ -9,6 +9,7 @@ import { Label } from "../../ui/Label";
 import { Modal } from "../../ui/Modal";
 import { nounFor } from "../../ui/format";
 import { DEFAULT_TWEEN } from "../../ui/motionRules";
+import { useSettlingControl } from "../../ui/useSettlingControl";
 import { PROGRESS_STEP, readPriceChange, runBulkAction, type BulkPriceChange, type BulkRefusal, type BulkStep } from "./bulkActions";
 import { allowedActions, itemHasSold } from "../../listing/listingLifecycle";
 
@@ -140,7 +141,11 @@ export function BulkActionBar({
   const [refused, setRefused] = useState<Refused[]>([]);
   const [pricing, setPricing] = useState(false);
   const [confirmingDelete, setConfirmingDelete] = useState(false);
-  const busy = progress !== null;
+  // One action at a time, and none from the second click of a double click:
+  // when End's answer turns the bar's End into Relist, that click must not relist.
+  const control = useSettlingControl();
+  const busy = progress !== null || control.busy;
+  const settling = control.settling || undefined;
   const count = selected.length;
 
   const applies = { publish: false, end: false, relist: false };
@@ -151,7 +156,8 @@ export function BulkActionBar({
     applies.relist ||= allowed.relist;
   }
 
-  const run = async (action: BatchAction, price?: BulkPriceChange) => {
+  const run = (action: BatchAction, price?: BulkPriceChange) => control.start(() => runNow(action, price));
+  const runNow = async (action: BatchAction, price?: BulkPriceChange) => {
     const titles = new Map(selected.map((listing) => [listing.id, listing.title]));
     const ids = selected.map((listing) => listing.id);
     setRefused([]);
@@ -196,88 +202,91 @@ export function BulkActionBar({
               exit={{ opacity: 0, y: 16 }}
               transition={DEFAULT_TWEEN}
             >
-            <div className="flex flex-wrap items-center gap-2">
-              <p className="mr-2 text-sm font-medium text-text-primary" aria-live="polite">
-                {count.toLocaleString("en-US")} selected
-              </p>
-              {applies.publish && (
-                <Button size="sm" variant="secondary" disabled={busy} onClick={() => void run("publish")}>
-                  Publish
-                </Button>
-              )}
-              {applies.end && (
-                <Button size="sm" variant="secondary" disabled={busy} onClick={() => void run("end")}>
-                  End
-                </Button>
-              )}
-              {applies.relist && (
-                <Button size="sm" variant="secondary" disabled={busy} onClick={() => void run("relist")}>
-                  Relist
-                </Button>
-              )}
-              {count > 0 && (
-                <>
-                  <Button size="sm" variant="secondary" disabled={busy} onClick={() => setPricing(true)}>
-                    Change Price
-                  </Button>
-                  <Button size="sm" variant="danger" disabled={busy} onClick={() => setConfirmingDelete(true)}>
-                    Delete
-                  </Button>
-                </>
-              )}
-              {/* The card view has no header box: this is its way to take every visible listing. */}
-              {canSelectAll && (
-                <Button size="sm" variant="ghost" className="ml-auto" disabled={busy} onClick={onSelectAll}>
-                  Select All {visibleCount!.toLocaleString("en-US")}
-                </Button>
-              )}
-              <Button
-                size="sm"
-                variant="ghost"
-                className={canSelectAll ? undefined : "ml-auto"}
-                disabled={busy}
-                onClick={() => {
-                  setRefused([]);
-                  onClear();
-                }}
-              >
-                <X className="size-4" aria-hidden="true" />
-                Clear Selection
-              </Button>
-            </div>
-            {progress && (
-              <div className="mt-3">
-                <div
-                  role="progressbar"
-                  aria-label="Bulk action progress"
-                  aria-valuemin={0}
-                  aria-valuemax={progress.total}
-                  aria-valuenow={progress.done}
-                  className="h-1.5 overflow-hidden rounded-full bg-bg-tertiary"
-                >
+              {/* What grows goes above the buttons: the bar stands on the bottom
+                  of the view, so the buttons stay where the pointer left them. */}
+              {progress && (
+                <div className="mb-3">
                   <div
-                    className="h-full bg-pw-yellow transition-[width]"
-                    style={{ width: `${progress.total ? (100 * progress.done) / progress.total : 0}%` }}
-                  />
+                    role="progressbar"
+                    aria-label="Bulk action progress"
+                    aria-valuemin={0}
+                    aria-valuemax={progress.total}
+                    aria-valuenow={progress.done}
+                    className="h-1.5 overflow-hidden rounded-full bg-bg-tertiary"
+                  >
+                    <div
+                      className="h-full bg-pw-yellow transition-[width]"
+                      style={{ width: `${progress.total ? (100 * progress.done) / progress.total : 0}%` }}
+                    />
+                  </div>
+                  <p className="mt-1 text-xs text-text-muted">
+                    {progress.done.toLocaleString("en-US")} of {progress.total.toLocaleString("en-US")} done
+                  </p>
                 </div>
-                <p className="mt-1 text-xs text-text-muted">
-                  {progress.done.toLocaleString("en-US")} of {progress.total.toLocaleString("en-US")} done
+              )}
+              {refused.length > 0 && (
+                <div className="mb-3 border-b border-border pb-3" role="region" aria-label="Refused listings">
+                  <p className="text-sm text-error">{listingsNoun(refused.length)} refused; they stay selected:</p>
+                  <ul className="mt-1 max-h-40 overflow-y-auto text-sm text-text-secondary">
+                    {refused.slice(0, 200).map((refusal) => (
+                      <li key={refusal.id}>
+                        <span className="text-text-primary">{refusal.title}</span>: {refusal.message}
+                      </li>
+                    ))}
+                    {refused.length > 200 && <li>and {(refused.length - 200).toLocaleString("en-US")} more</li>}
+                  </ul>
+                </div>
+              )}
+              <div className="flex flex-wrap items-center gap-2">
+                <p className="mr-2 text-sm font-medium text-text-primary" aria-live="polite">
+                  {count.toLocaleString("en-US")} selected
                 </p>
+                {applies.publish && (
+                  <Button size="sm" variant="secondary" disabled={busy} aria-disabled={settling} onClick={() => run("publish")}>
+                    Publish
+                  </Button>
+                )}
+                {applies.end && (
+                  <Button size="sm" variant="secondary" disabled={busy} aria-disabled={settling} onClick={() => run("end")}>
+                    End
+                  </Button>
+                )}
+                {applies.relist && (
+                  <Button size="sm" variant="secondary" disabled={busy} aria-disabled={settling} onClick={() => run("relist")}>
+                    Relist
+                  </Button>
+                )}
+                {count > 0 && (
+                  <>
+                    <Button size="sm" variant="secondary" disabled={busy} aria-disabled={settling} onClick={control.guard(() => setPricing(true))}>
+                      Change Price
+                    </Button>
+                    <Button size="sm" variant="danger" disabled={busy} aria-disabled={settling} onClick={control.guard(() => setConfirmingDelete(true))}>
+                      Delete
+                    </Button>
+                  </>
+                )}
+                {/* The card view has no header box: this is its way to take every visible listing. */}
+                {canSelectAll && (
+                  <Button size="sm" variant="ghost" className="ml-auto" disabled={busy} aria-disabled={settling} onClick={control.guard(() => onSelectAll!())}>
+                    Select All {visibleCount!.toLocaleString("en-US")}
+                  </Button>
+                )}
+                <Button
+                  size="sm"
+                  variant="ghost"
+                  className={canSelectAll ? undefined : "ml-auto"}
+                  disabled={busy}
+                  aria-disabled={settling}
+                  onClick={control.guard(() => {
+                    setRefused([]);
+                    onClear();
+                  })}
+                >
+                  <X className="size-4" aria-hidden="true" />
+                  Clear Selection
+                </Button>
               </div>
-            )}
-            {refused.length > 0 && (
-              <div className="mt-3 border-t border-border pt-3" role="region" aria-label="Refused listings">
-                <p className="text-sm text-error">{listingsNoun(refused.length)} refused; they stay selected:</p>
-                <ul className="mt-1 max-h-40 overflow-y-auto text-sm text-text-secondary">
-                  {refused.slice(0, 200).map((refusal) => (
-                    <li key={refusal.id}>
-                      <span className="text-text-primary">{refusal.title}</span>: {refusal.message}
-                    </li>
-                  ))}
-                  {refused.length > 200 && <li>and {(refused.length - 200).toLocaleString("en-US")} more</li>}
-                </ul>
-              </div>
-            )}
             </motion.section>
           )}
         </AnimatePresence>
@@ -289,7 +298,7 @@ export function BulkActionBar({
           onCancel={() => setPricing(false)}
           onSubmit={(change) => {
             setPricing(false);
-            void run("price", change);
+            run("price", change);
           }}
         />
       </Modal>
@@ -306,7 +315,7 @@ export function BulkActionBar({
             variant="danger"
             onClick={() => {
               setConfirmingDelete(false);
-              void run("delete");
+              run("delete");
             }}
           >
             Delete {listingsNoun(count)}
