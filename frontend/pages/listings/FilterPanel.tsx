@@ -9,8 +9,10 @@ import {
   type Marketplace,
 } from "../../api/records";
 import { Button } from "../../ui/Button";
+import { Input } from "../../ui/Input";
 import { Label } from "../../ui/Label";
 import { CodeOptions } from "../../ui/CodeOptions";
+import type { PriceRange } from "./listingArrangement";
 
 export const SELECT =
   "w-full rounded-lg border border-border bg-bg-tertiary px-3 py-2 text-text-primary focus:border-pw-yellow focus:outline-none";
@@ -22,16 +24,29 @@ export type FilterPanelProps = {
   onMarketplaceChange: (marketplace: Marketplace | "") => void;
   status: ListingStatus | "";
   onStatusChange: (status: ListingStatus | "") => void;
+  priceRange: PriceRange;
+  onPriceRangeChange: (priceRange: PriceRange) => void;
   onClear: () => void;
 };
 
-/** The marketplace and status filters, sent to the service. Closing the panel leaves them in force. */
+const PRICE_BOUNDS = [
+  { bound: "from", label: "Price from" },
+  { bound: "to", label: "Price to" },
+] as const;
+
+/**
+ * The marketplace and status filters, sent to the service, and the price
+ * range, which narrows the listings held as the search does. Closing the
+ * panel leaves them all in force.
+ */
 export const FilterPanel = memo(function FilterPanel({
   shown,
   marketplace,
   onMarketplaceChange,
   status,
   onStatusChange,
+  priceRange,
+  onPriceRangeChange,
   onClear,
 }: FilterPanelProps) {
   const id = useId();
@@ -76,7 +91,24 @@ export const FilterPanel = memo(function FilterPanel({
                   <CodeOptions codes={LISTING_STATUSES} labels={STATUS_LABELS} />
                 </select>
               </div>
-              <div className="flex items-end md:col-span-2">
+              {PRICE_BOUNDS.map(({ bound, label }) => (
+                <div key={bound}>
+                  <Label htmlFor={`${id}-price-${bound}`} className={LABEL}>
+                    {label}
+                  </Label>
+                  <Input
+                    id={`${id}-price-${bound}`}
+                    type="number"
+                    inputMode="decimal"
+                    min={0}
+                    step="0.01"
+                    placeholder="Any"
+                    value={priceRange[bound]}
+                    onChange={(event) => onPriceRangeChange({ ...priceRange, [bound]: event.target.value })}
+                  />
+                </div>
+              ))}
+              <div className="flex items-end md:col-span-2 lg:col-span-4">
                 <Button variant="ghost" onClick={onClear}>
                   Clear Filters
                 </Button>

@@ -1,4 +1,5 @@
 import { memo, useEffect, useLayoutEffect, useRef, type ReactNode, type Ref } from "react";
+import { ArrowDown, ArrowUp } from "lucide-react";
 import type { Listing } from "../../api/records";
 import { itemHasSold } from "../../listing/listingLifecycle";
 import { useBoundActions } from "./boundActions";
@@ -7,8 +8,17 @@ import { useRowTransitions, type LeavingRow } from "./rowTransitions";
 import type { ListingActions } from "./useListingsScreen";
 import type { ListingSelection } from "./useListingSelection";
 import { useWindowedList } from "./useWindowedList";
+import { nextSort, type ListingSort, type SortKey } from "./listingArrangement";
 
-const COLUMNS = ["Item", "Marketplace", "Status", "Condition", "Price", "Views", "Actions"];
+const COLUMNS: readonly { label: string; sortKey?: SortKey }[] = [
+  { label: "Item", sortKey: "title" },
+  { label: "Marketplace" },
+  { label: "Status" },
+  { label: "Condition" },
+  { label: "Price", sortKey: "price" },
+  { label: "Views", sortKey: "views" },
+  { label: "Actions" },
+];
 /** 48 px picture, 2 x 16 px padding and the 1 px bottom border. */
 const ESTIMATED_ROW_HEIGHT = 81;
 
@@ -72,6 +82,21 @@ function SelectAllBox({ selection }: { selection: ListingSelection }) {
   );
 }
 
+/** A column's name as the button that orders the table by it, with the way round when it does. */
+function SortButton({ label, sortKey, sort, onSortChange }: { label: string; sortKey: SortKey; sort: ListingSort; onSortChange: (sort: ListingSort) => void }) {
+  const Arrow = sort?.key !== sortKey ? null : sort.direction === "ascending" ? ArrowUp : ArrowDown;
+  return (
+    <button
+      type="button"
+      className="inline-flex items-center gap-1 font-medium transition-colors hover:text-text-primary focus-visible:text-text-primary focus-visible:outline-none"
+      onClick={() => onSortChange(nextSort(sort, sortKey))}
+    >
+      {label}
+      {Arrow && <Arrow className="size-3.5" aria-hidden="true" />}
+    </button>
+  );
+}
+
 function Spacer({ height }: { height: number }) {
   return height > 0 ? <tr aria-hidden="true" style={{ height }} /> : null;
 }
@@ -82,12 +107,17 @@ export function ListingTable({
   actions,
   selection,
   sold,
+  sort = null,
+  onSortChange,
 }: {
   listings: readonly Listing[];
   actions: ListingActions;
   selection?: ListingSelection;
   /** The items of which some listing is sold, among all the screen holds. */
   sold?: ReadonlySet<string>;
+  /** The order the listings come in; with `onSortChange`, the Item, Price and Views headers order the table. */
+  sort?: ListingSort;
+  onSortChange?: (sort: ListingSort) => void;
 }) {
   const boxRef = useRef<HTMLDivElement>(null);
   const bodyRef = useRef<HTMLTableSectionElement>(null);
@@ -163,18 +193,26 @@ export function ListingTable({
         <table className="w-full">
           <thead>
             <tr className="border-b border-border bg-bg-tertiary">
-              {COLUMNS.map((column) => (
-                <th key={column} className="px-4 py-3 text-left text-sm font-medium text-text-secondary">
-                  {column === "Item" && selection ? (
-                    <span className="flex items-center gap-3">
-                      <SelectAllBox selection={selection} />
-                      {column}
-                    </span>
-                  ) : (
-                    column
-                  )}
-                </th>
-              ))}
+              {COLUMNS.map(({ label, sortKey }) => {
+                const sortable = sortKey !== undefined && onSortChange !== undefined;
+                const name = sortable ? <SortButton label={label} sortKey={sortKey} sort={sort} onSortChange={onSortChange} /> : label;
+                return (
+                  <th
+                    key={label}
+                    aria-sort={sortable ? (sort?.key === sortKey ? sort.direction : "none") : undefined}
+                    className="px-4 py-3 text-left text-sm font-medium text-text-secondary"
+                  >
+                    {label === "Item" && selection ? (
+                      <span className="flex items-center gap-3">
+                        <SelectAllBox selection={selection} />
+                        {name}
+                      </span>
+                    ) : (
+                      name
+                    )}
+                  </th>
+                );
+              })}
             </tr>
           </thead>
           <tbody ref={bodyRef}>

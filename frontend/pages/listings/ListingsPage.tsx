@@ -108,7 +108,18 @@ export function ListingsPage() {
   if (state.loading) body = <Loading />;
   else if (visibleListings.length === 0) body = <NoListings />;
   else if (state.viewMode === "cards") body = <ListingCardGrid listings={visibleListings} actions={actions} selection={selection} sold={sold} />;
-  else body = <ListingTable listings={visibleListings} actions={actions} selection={selection} sold={sold} />;
+  else {
+    body = (
+      <ListingTable
+        listings={visibleListings}
+        actions={actions}
+        selection={selection}
+        sold={sold}
+        sort={state.sort}
+        onSortChange={screen.setSort}
+      />
+    );
+  }
 
   return (
     <div ref={screen.rootRef} className="flex flex-col p-6">
@@ -128,6 +139,8 @@ export function ListingsPage() {
         onRefresh={screen.refresh}
         viewMode={state.viewMode}
         onViewModeChange={screen.setViewMode}
+        sort={state.sort}
+        onSortChange={screen.setSort}
       />
 
       <FilterPanel
@@ -136,6 +149,8 @@ export function ListingsPage() {
         onMarketplaceChange={screen.setMarketplace}
         status={state.status}
         onStatusChange={screen.setStatus}
+        priceRange={state.priceRange}
+        onPriceRangeChange={screen.setPriceRange}
         onClear={screen.clearFilters}
       />
 

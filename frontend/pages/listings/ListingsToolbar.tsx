@@ -4,6 +4,7 @@ import { Button } from "../../ui/Button";
 import { cn } from "../../ui/cn";
 import { Input } from "../../ui/Input";
 import type { ViewMode } from "./listingsScreenState";
+import { SORT_KEYS, type ListingSort, type SortDirection, type SortKey } from "./listingArrangement";
 
 export type ListingsToolbarProps = {
   searchText: string;
@@ -14,7 +15,32 @@ export type ListingsToolbarProps = {
   onRefresh: () => void;
   viewMode: ViewMode;
   onViewModeChange: (viewMode: ViewMode) => void;
+  sort: ListingSort;
+  onSortChange: (sort: ListingSort) => void;
 };
+
+/** Each order's words in the sort control, both ways round. */
+const SORT_LABELS: Readonly<Record<SortKey, Record<SortDirection, string>>> = {
+  price: { ascending: "Price: Low to High", descending: "Price: High to Low" },
+  created: { ascending: "Created: Oldest First", descending: "Created: Newest First" },
+  updated: { ascending: "Updated: Oldest First", descending: "Updated: Newest First" },
+  views: { ascending: "Views: Fewest First", descending: "Views: Most First" },
+  title: { ascending: "Title: A to Z", descending: "Title: Z to A" },
+};
+const SORT_OPTIONS = SORT_KEYS.flatMap((key) =>
+  (["ascending", "descending"] as const).map((direction) => ({ value: `${key}:${direction}`, label: SORT_LABELS[key][direction] })),
+);
+const SORT_SELECT =
+  "h-11 rounded-lg border border-border bg-bg-card px-3 text-sm text-text-primary focus:border-pw-yellow focus:outline-none";
+
+function sortValue(sort: ListingSort): string {
+  return sort === null ? "" : `${sort.key}:${sort.direction}`;
+}
+
+function readSortValue(value: string): ListingSort {
+  const [key, direction] = value.split(":") as [SortKey, SortDirection];
+  return value === "" ? null : { key, direction };
+}
 
 const VIEW_MODES: { mode: ViewMode; label: string }[] = [
   { mode: "cards", label: "Cards" },
@@ -31,9 +57,24 @@ const ToolbarActions = memo(function ToolbarActions({
   onRefresh,
   viewMode,
   onViewModeChange,
+  sort,
+  onSortChange,
 }: ToolbarActionsProps) {
   return (
     <>
+      <select
+        aria-label="Sort by"
+        className={SORT_SELECT}
+        value={sortValue(sort)}
+        onChange={(event) => onSortChange(readSortValue(event.target.value))}
+      >
+        <option value="">Sort: Default Order</option>
+        {SORT_OPTIONS.map(({ value, label }) => (
+          <option key={value} value={value}>
+            {label}
+          </option>
+        ))}
+      </select>
       <Button variant={filterPanelShown ? "primary" : "secondary"} aria-expanded={filterPanelShown} onClick={onToggleFilters}>
         <Funnel className="size-5" aria-hidden="true" />
         Filters

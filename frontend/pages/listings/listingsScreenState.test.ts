@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import {
+  initialStateFrom,
   initialListingsScreenState as initial,
+  snapshotOf,
   listingsScreenReducer as reduce,
   type ListingsScreenAction,
   type ListingsScreenState,
@@ -27,6 +29,7 @@ describe("filters change state only when a value really changes", () => {
     ["same status", { status: "SOLD" }, { type: "statusChanged", status: "SOLD" }, false],
     ["clear with nothing set", {}, { type: "filtersCleared" }, false],
     ["clear with a status set", { status: "DRAFT" }, { type: "filtersCleared" }, true],
+    ["clear with a price bound set", { priceRange: { from: "", to: "50" } }, { type: "filtersCleared" }, true],
   ])("%s", (_, start, action, changes) => {
     const state = { ...initial, ...start };
     expect(reduce(state, action) !== state).toBe(changes);
@@ -40,6 +43,33 @@ describe("filters change state only when a value really changes", () => {
       searchText: "pro",
       filterPanelShown: true,
     });
+  });
+});
+
+describe("the price range and the order", () => {
+  it("are cleared with the filters, the range only: the order stays", () => {
+    const sort = { key: "price", direction: "descending" } as const;
+    const state = { ...initial, priceRange: { from: "50", to: "" }, sort };
+    expect(reduce(state, { type: "filtersCleared" })).toMatchObject({ priceRange: { from: "", to: "" }, sort });
+  });
+
+  it("come back with the rest of the view from Back's snapshot", () => {
+    const state = run(
+      initial,
+      { type: "priceRangeChanged", priceRange: { from: "50", to: "80.5" } },
+      { type: "sortChanged", sort: { key: "views", direction: "ascending" } },
+    );
+    const back = initialStateFrom(JSON.parse(JSON.stringify(snapshotOf(state, 120))));
+    expect(back).toMatchObject({ priceRange: { from: "50", to: "80.5" }, sort: { key: "views", direction: "ascending" } });
+  });
+
+  it.each<[string, unknown]>([
+    ["no range or order", {}],
+    ["a range of numbers, an unknown key", { priceRange: { from: 50, to: null }, sort: { key: "soldPrice", direction: "ascending" } }],
+    ["an unknown direction", { priceRange: "50-80", sort: { key: "price", direction: "up" } }],
+    ["an order that is text", { sort: "price" }],
+  ])("a snapshot with %s brings the service's order and no range", (_, saved) => {
+    expect(initialStateFrom(saved)).toMatchObject({ priceRange: { from: "", to: "" }, sort: null });
   });
 });
 

@@ -1,4 +1,5 @@
 import { LISTING_STATUSES, MARKETPLACES, type Listing, type ListingStatus, type Marketplace } from "../../api/records";
+import { NO_PRICE_RANGE, SORT_KEYS, type ListingSort, type PriceRange } from "./listingArrangement";
 
 export type ViewMode = "cards" | "table";
 
@@ -12,6 +13,10 @@ export type ListingsScreenState = {
   /** Empty for all statuses. */
   status: ListingStatus | "";
   filterPanelShown: boolean;
+  /** Narrows the listings held, as the search does: no load. */
+  priceRange: PriceRange;
+  /** The order of both views; null for the service's. */
+  sort: ListingSort;
   viewMode: ViewMode;
   createDialogOpen: boolean;
   /** Bumped by Refresh; with the two filters it decides when a load runs. */
@@ -25,6 +30,8 @@ export const initialListingsScreenState: ListingsScreenState = {
   marketplace: "",
   status: "",
   filterPanelShown: false,
+  priceRange: NO_PRICE_RANGE,
+  sort: null,
   viewMode: "cards",
   createDialogOpen: false,
   refreshCount: 0,
@@ -40,6 +47,8 @@ export type ListingsScreenAction =
   | { type: "searchChanged"; searchText: string }
   | { type: "marketplaceChanged"; marketplace: Marketplace | "" }
   | { type: "statusChanged"; status: ListingStatus | "" }
+  | { type: "priceRangeChanged"; priceRange: PriceRange }
+  | { type: "sortChanged"; sort: ListingSort }
   | { type: "filtersCleared" }
   | { type: "filterPanelToggled" }
   | { type: "viewModeChanged"; viewMode: ViewMode }
@@ -86,8 +95,15 @@ export function listingsScreenReducer(state: ListingsScreenState, action: Listin
       return action.marketplace === state.marketplace ? state : { ...state, marketplace: action.marketplace };
     case "statusChanged":
       return action.status === state.status ? state : { ...state, status: action.status };
-    case "filtersCleared":
-      return state.marketplace === "" && state.status === "" ? state : { ...state, marketplace: "", status: "" };
+    case "priceRangeChanged":
+      return { ...state, priceRange: action.priceRange };
+    case "sortChanged":
+      return { ...state, sort: action.sort };
+    case "filtersCleared": {
+      const noRange = state.priceRange.from === "" && state.priceRange.to === "";
+      if (state.marketplace === "" && state.status === "" && noRange) return state;
+      return { ...state, marketplace: "", status: "", priceRange: NO_PRICE_RANGE };
+    }
     case "filterPanelToggled":
       return { ...state, filterPanelShown: !state.filterPanelShown };
     case "viewModeChanged":
@@ -100,12 +116,12 @@ export function listingsScreenReducer(state: ListingsScreenState, action: Listin
 /** The part of the screen that Back from a listing's details brings back. */
 export type ListingsViewSnapshot = Pick<
   ListingsScreenState,
-  "searchText" | "marketplace" | "status" | "filterPanelShown" | "viewMode"
+  "searchText" | "marketplace" | "status" | "filterPanelShown" | "priceRange" | "sort" | "viewMode"
 > & { scrollTop: number };
 
 export function snapshotOf(state: ListingsScreenState, scrollTop: number): ListingsViewSnapshot {
-  const { searchText, marketplace, status, filterPanelShown, viewMode } = state;
-  return { searchText, marketplace, status, filterPanelShown, viewMode, scrollTop };
+  const { searchText, marketplace, status, filterPanelShown, priceRange, sort, viewMode } = state;
+  return { searchText, marketplace, status, filterPanelShown, priceRange, sort, viewMode, scrollTop };
 }
 
 const VIEW_MODES: readonly string[] = ["cards", "table"];
@@ -127,8 +143,24 @@ export function initialStateFrom(saved: unknown): ListingsScreenState {
     marketplace: oneOf(MARKETPLACES, view.marketplace),
     status: oneOf(LISTING_STATUSES, view.status),
     filterPanelShown: view.filterPanelShown === true,
+    priceRange: priceRangeFrom(view.priceRange),
+    sort: sortFrom(view.sort),
     viewMode: VIEW_MODES.includes(text(view.viewMode)) ? (view.viewMode as ViewMode) : "cards",
   };
+}
+
+function priceRangeFrom(saved: unknown): PriceRange {
+  if (typeof saved !== "object" || saved === null) return NO_PRICE_RANGE;
+  const { from, to } = saved as Record<string, unknown>;
+  return { from: typeof from === "string" ? from : "", to: typeof to === "string" ? to : "" };
+}
+
+function sortFrom(saved: unknown): ListingSort {
+  if (typeof saved !== "object" || saved === null) return null;
+  const { key, direction } = saved as Record<string, unknown>;
+  if (!(SORT_KEYS as readonly unknown[]).includes(key)) return null;
+  if (direction !== "ascending" && direction !== "descending") return null;
+  return { key: key as (typeof SORT_KEYS)[number], direction };
 }
 
 /** Whether the service would have sent `listing` for the screen's filters. */

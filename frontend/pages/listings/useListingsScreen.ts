@@ -7,6 +7,7 @@ import { formatPrice } from "../../ui/format";
 import { useNotices } from "../../ui/Notice";
 import { crossListNoticeText, type LifecycleAction } from "../../listing/listingLifecycle";
 import { countListings, createListingSearch } from "./listingSearch";
+import { arrangeListings, inPriceRange, type ListingSort, type PriceRange } from "./listingArrangement";
 import {
   initialStateFrom,
   listingsScreenReducer,
@@ -120,7 +121,13 @@ export function useListingsScreen() {
   // once the list is on screen, so that neither the first list nor the first
   // keystroke waits for it.
   useEffect(() => afterPaint(search.prepare), [search]);
-  const visibleListings = useMemo(() => search(state.searchText), [search, state.searchText]);
+  const searched = useMemo(() => search(state.searchText), [search, state.searchText]);
+  // The price range and the order act on what the screen holds, like the
+  // search; the count tiles go on counting every listing held.
+  const visibleListings = useMemo(
+    () => arrangeListings(searched, state.priceRange, state.sort),
+    [searched, state.priceRange, state.sort],
+  );
   const counts = useMemo(() => countListings(state.listings), [state.listings]);
 
   // The actions run long after the render that made them; they read the screen as it is then.
@@ -147,8 +154,10 @@ export function useListingsScreen() {
       const them = listings.length === 1 ? "it" : "some of them";
       // The search narrows what is held; a new listing it does not match is held but not shown.
       const searched = createListingSearch(shown)(latest.current.searchText);
+      const priced = inPriceRange(searched, latest.current.priceRange);
       if (shown.length < listings.length) notices.show(`${done}. The current filters hide ${them}.`);
       else if (searched.length < shown.length) notices.show(`${done}. The search hides ${them}.`);
+      else if (priced.length < searched.length) notices.show(`${done}. The price range hides ${them}.`);
       else notices.show(`${done}.`);
     },
     [notices.show],
@@ -238,6 +247,8 @@ export function useListingsScreen() {
   );
   const setStatus = useCallback((value: ListingStatus | "") => dispatch({ type: "statusChanged", status: value }), []);
   const clearFilters = useCallback(() => dispatch({ type: "filtersCleared" }), []);
+  const setPriceRange = useCallback((priceRange: PriceRange) => dispatch({ type: "priceRangeChanged", priceRange }), []);
+  const setSort = useCallback((sort: ListingSort) => dispatch({ type: "sortChanged", sort }), []);
   const toggleFilterPanel = useCallback(() => dispatch({ type: "filterPanelToggled" }), []);
   const refresh = useCallback(() => dispatch({ type: "refresh" }), []);
   const setViewMode = useCallback((viewMode: ViewMode) => dispatch({ type: "viewModeChanged", viewMode }), []);
@@ -256,6 +267,8 @@ export function useListingsScreen() {
     setSearchText,
     setMarketplace,
     setStatus,
+    setPriceRange,
+    setSort,
     clearFilters,
     toggleFilterPanel,
     refresh,
