@@ -62,19 +62,6 @@ const ToolbarActions = memo(function ToolbarActions({
 }: ToolbarActionsProps) {
   return (
     <>
-      <select
-        aria-label="Sort by"
-        className={SORT_SELECT}
-        value={sortValue(sort)}
-        onChange={(event) => onSortChange(readSortValue(event.target.value))}
-      >
-        <option value="">Sort: Default Order</option>
-        {SORT_OPTIONS.map(({ value, label }) => (
-          <option key={value} value={value}>
-            {label}
-          </option>
-        ))}
-      </select>
       <Button variant={filterPanelShown ? "primary" : "secondary"} aria-expanded={filterPanelShown} onClick={onToggleFilters}>
         <Funnel className="size-5" aria-hidden="true" />
         Filters
@@ -99,6 +86,20 @@ const ToolbarActions = memo(function ToolbarActions({
           </button>
         ))}
       </div>
+      {/* Last, so that Tab meets the controls it met before in the same order. */}
+      <select
+        aria-label="Sort by"
+        className={SORT_SELECT}
+        value={sortValue(sort)}
+        onChange={(event) => onSortChange(readSortValue(event.target.value))}
+      >
+        <option value="">Sort: Default Order</option>
+        {SORT_OPTIONS.map(({ value, label }) => (
+          <option key={value} value={value}>
+            {label}
+          </option>
+        ))}
+      </select>
     </>
   );
 });

@@ -181,7 +181,7 @@ const SIDEBAR = ["Dashboard", "Listings", "Templates", "Analytics", "Settings", 
 /** Each screen's first controls in Tab order from the top of the page, by accessible name. */
 const TAB_ORDER: Array<[path: string, names: string[]]> = [
   ["/", [...SIDEBAR, "Recent listings", "New Listing", "Refresh Data"]],
-  ["/listings", [...SIDEBAR, "Export CSV", "Import CSV", "New Listing", "Search listings", "Filters", "Refresh", "Cards", "Table"]],
+  ["/listings", [...SIDEBAR, "Export CSV", "Import CSV", "New Listing", "Search listings", "Filters", "Refresh", "Cards", "Table", "Sort by"]],
   ["/templates", [...SIDEBAR, "New Template", "Search templates", "Marketplace filter", "Refresh templates"]],
   ["/analytics", [...SIDEBAR, "7 Days", "30 Days", "90 Days", "Refresh"]],
   ["/settings", [...SIDEBAR, "Save Changes", "Sync eBay", "Disconnect", "Sync Amazon"]],
