@@ -30,7 +30,7 @@ export function ListingDetailsLink({ listingId, title, onView, className }: List
       tabIndex={-1}
       aria-label={`Open ${title}`}
       data-slot="listing-details-link"
-      className={cn("absolute inset-0 rounded-[inherit] focus:outline-none", className)}
+      className={cn("absolute inset-0 rounded-[inherit]", className)}
       onClick={(event) => {
         if (!opensHere(event)) return;
         event.preventDefault();

@@ -88,7 +88,7 @@ function SortButton({ label, sortKey, sort, onSortChange }: { label: string; sor
   return (
     <button
       type="button"
-      className="inline-flex items-center gap-1 font-medium transition-colors hover:text-text-primary focus-visible:text-text-primary focus-visible:outline-none"
+      className="inline-flex items-center gap-1 font-medium transition-colors hover:text-text-primary"
       onClick={() => onSortChange(nextSort(sort, sortKey))}
     >
       {label}
