@@ -31,7 +31,7 @@ const SORT_OPTIONS = SORT_KEYS.flatMap((key) =>
   (["ascending", "descending"] as const).map((direction) => ({ value: `${key}:${direction}`, label: SORT_LABELS[key][direction] })),
 );
 const SORT_SELECT =
-  "h-11 rounded-lg border border-border bg-bg-card px-3 text-sm text-text-primary focus:border-pw-yellow focus:outline-none";
+  "h-10.5 rounded-lg border border-border bg-bg-card px-3 text-sm text-text-primary focus:border-pw-yellow focus:outline-none";
 
 function sortValue(sort: ListingSort): string {
   return sort === null ? "" : `${sort.key}:${sort.direction}`;
