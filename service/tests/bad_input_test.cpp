@@ -111,7 +111,7 @@ std::vector<BadRequest> bad_requests() {
       {"POST", "/api/listings", listing_with("externalUrl", "\"https://\""), 400,
        "externalUrl must be an http or https address"},
       {"POST", "/api/listings", listing_with("photoUrls", "[\"file:///etc/passwd\"]"), 400,
-       "photoUrls must hold only http or https addresses"},
+       "photoUrls must hold only http or https addresses or stored photos (/photos/...)"},
       {"POST", "/api/listings", listing_with("photoUrls", "\"https://img.example/1.jpg\""), 400,
        "photoUrls must be a list of addresses"},
       // Changes.

@@ -6,15 +6,28 @@
 #include <mutex>
 #include <string_view>
 
+#include "photos/photo_processing.h"
 #include "records/errors.h"
 #include "rules/money.h"
 
 namespace pw {
 
+namespace {
+
+ApiResponse with_status(int status, Json body) {
+  ApiResponse response;
+  response.status = status;
+  response.body = std::move(body);
+  return response;
+}
+
+}  // namespace
+
 struct Api::Call {
   std::map<std::string, std::string, std::less<>> params;  // path captures
   std::map<std::string, std::string, std::less<>> query;
   const std::string* body = nullptr;
+  const ApiRequest* request = nullptr;
 
   const std::string& param(std::string_view name) const { return params.find(name)->second; }
   const std::string* query_value(std::string_view name) const {
@@ -95,6 +108,7 @@ enum class Fit {
 const char* unknown_record_message(std::string_view capture) {
   if (capture == "listing") return "Listing not found";
   if (capture == "template") return "Template not found";
+  if (capture == "photo") return "Photo not found";
   return nullptr;
 }
 
@@ -108,7 +122,8 @@ Fit match(std::string_view pattern, const std::vector<std::string>& segments,
     if (!parts[i].empty() && parts[i].front() == ':') {
       if (segments[i].empty()) return Fit::None;
       const auto name = parts[i].substr(1);
-      if (const char* message = unknown_record_message(name); message && !parse_id(segments[i])) {
+      const bool names_nothing = name == "photo" ? !is_photo_id(segments[i]) : !parse_id(segments[i]);
+      if (const char* message = unknown_record_message(name); message && names_nothing) {
         if (!unknown_record) unknown_record = message;
         fit = Fit::UnknownRecord;
       }
@@ -120,8 +135,8 @@ Fit match(std::string_view pattern, const std::vector<std::string>& segments,
   return fit;
 }
 
-ApiResponse ok(Json body) { return {200, std::move(body), {}, {}}; }
-ApiResponse created(Json body) { return {201, std::move(body), {}, {}}; }
+ApiResponse ok(Json body) { return with_status(200, std::move(body)); }
+ApiResponse created(Json body) { return with_status(201, std::move(body)); }
 
 template <typename T>
 Json list_json(const std::vector<T>& items) {
@@ -185,7 +200,7 @@ constexpr std::int64_t kMaxLimit = 1'000'000'000;
 ApiResponse error_response(int status, const std::string& message) {
   Json body = Json::object();
   body["message"] = message;
-  return {status, std::move(body), {}, {}};
+  return with_status(status, std::move(body));
 }
 
 void log_line(const std::string& line) {
@@ -229,6 +244,9 @@ const std::vector<Api::Route>& Api::routes() {
       {"GET", "/stats/sell-through", {}, &Api::sell_through},
       {"GET", "/settings", {}, &Api::settings},
       {"PUT", "/settings", {}, &Api::save_settings},
+      {"POST", "/photos", {}, &Api::upload_photo, kMaxPhotoBodyBytes, true},
+      {"GET", "/photos/:photo", {"size"}, &Api::get_photo},
+      {"DELETE", "/photos/:photo", {}, &Api::delete_photo},
   };
   return table;
 }
@@ -258,6 +276,18 @@ std::size_t Api::max_body_bytes(const std::string& method, const std::string& pa
   return kMaxBodyBytes;
 }
 
+bool Api::takes_image_body(const std::string& method, const std::string& path) {
+  const auto segments = path_segments(path);
+  for (const auto& route : routes()) {
+    std::map<std::string, std::string, std::less<>> captures;
+    const char* unknown = nullptr;
+    if (route.method == method && match(route.path, segments, captures, unknown) == Fit::Whole) {
+      return route.image_body;
+    }
+  }
+  return false;
+}
+
 ApiResponse Api::dispatch(const ApiRequest& request) const {
   const auto segments = path_segments(request.path);
   const std::string method = request.method == "HEAD" ? "GET" : request.method;
@@ -284,6 +314,7 @@ ApiResponse Api::dispatch(const ApiRequest& request) const {
       if (!call.query.emplace(key, value).second) throw bad_request("Query parameter given twice: " + key);
     }
     call.body = &request.body;
+    call.request = &request;
     return (this->*route.handler)(call);
   }
   if (!allow.empty()) {
@@ -554,6 +585,64 @@ ApiResponse Api::settings(const Call&) const { return ok(to_json(store_.settings
 ApiResponse Api::save_settings(const Call& call) const {
   const Settings settings = parse_settings(call.json_body());
   return ok(to_json(store_.save_settings(settings)));
+}
+
+// Photos
+
+namespace {
+
+Json photo_json(const PhotoInfo& photo) {
+  Json j = Json::object();
+  j["id"] = photo.id;
+  j["url"] = photo_path(photo.id);
+  j["width"] = photo.width;
+  j["height"] = photo.height;
+  j["bytes"] = photo.bytes;
+  return j;
+}
+
+}  // namespace
+
+ApiResponse Api::upload_photo(const Call& call) const {
+  const PhotoUpload upload = store_.upload_photo(*call.body, call.request->content_type, clock_());
+  return with_status(upload.created ? 201 : 200, photo_json(upload.photo));
+}
+
+ApiResponse Api::get_photo(const Call& call) const {
+  PhotoSize size = PhotoSize::Display;
+  std::string size_name = "display";
+  if (auto v = call.query_value("size")) {
+    if (*v == "thumb") {
+      size = PhotoSize::Thumb;
+    } else if (*v == "original") {
+      size = PhotoSize::Original;
+    } else if (*v != "display") {
+      throw bad_request("size must be one of thumb, display, original");
+    }
+    size_name = *v;
+  }
+  const std::string& id = call.param("photo");
+  // A photo never changes under its id, so its ETag is the id and the size.
+  const std::string etag = "\"" + id + "-" + size_name + "\"";
+  ApiResponse response;
+  response.headers = {{"ETag", etag}, {"Cache-Control", "private, max-age=31536000, immutable"}};
+  if (call.request->if_none_match.find(etag) != std::string::npos) {
+    response.status = 304;
+    response.content_type = "image/webp";
+    return response;
+  }
+  auto file = store_.photo(id, size);
+  if (!file) throw not_found("Photo not found");
+  response.content_type = file->content_type;
+  response.text = std::move(file->bytes);
+  return response;
+}
+
+ApiResponse Api::delete_photo(const Call& call) const {
+  store_.delete_photo(call.param("photo"));
+  Json body = Json::object();
+  body["id"] = call.param("photo");
+  return ok(std::move(body));
 }
 
 }  // namespace pw

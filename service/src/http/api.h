@@ -18,12 +18,18 @@ namespace pw {
 // import (10,000 realistic rows are about 3 MiB).
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxImportBodyBytes = 16 * 1024 * 1024;
+// A photo: see photos/photo_processing.h.
+inline constexpr std::size_t kMaxPhotoBodyBytes = 25 * 1024 * 1024;
+// The largest body of any operation.
+inline constexpr std::size_t kMaxAnyBodyBytes = kMaxPhotoBodyBytes;
 
 struct ApiRequest {
   std::string method;
   std::string path;                                        // as sent, percent-encoded: "/listings/42/sold"
   std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
   std::string body;
+  std::string content_type = {};   // of the body
+  std::string if_none_match = {};  // the ETags the caller holds
 };
 
 struct ApiResponse {
@@ -31,6 +37,9 @@ struct ApiResponse {
   Json body;
   std::string text;   // the body already written as JSON text; used instead of `body` when set
   std::string allow;  // for 405: the methods that the path does answer
+  // Set for a body that is no JSON (a photo): its type, and `text` holds it.
+  std::string content_type = {};
+  std::vector<std::pair<std::string, std::string>> headers = {};
 
   // The body as JSON text.
   std::string serialised() const;
@@ -47,6 +56,8 @@ class Api {
   // The largest body that the operation at `path` (below /api or /pwise, as
   // sent) reads for `method`: kMaxBodyBytes unless its route says otherwise.
   static std::size_t max_body_bytes(const std::string& method, const std::string& path);
+  // True when the operation at `path` reads an image, not JSON.
+  static bool takes_image_body(const std::string& method, const std::string& path);
 
   struct Call;
   using Handler = ApiResponse (Api::*)(const Call&) const;
@@ -81,6 +92,9 @@ class Api {
   ApiResponse sell_through(const Call&) const;
   ApiResponse settings(const Call&) const;
   ApiResponse save_settings(const Call&) const;
+  ApiResponse upload_photo(const Call&) const;
+  ApiResponse get_photo(const Call&) const;
+  ApiResponse delete_photo(const Call&) const;
 
   struct Route {
     const char* method;
@@ -90,6 +104,7 @@ class Api {
     std::vector<const char*> query_keys;
     Handler handler;
     std::size_t max_body_bytes = kMaxBodyBytes;
+    bool image_body = false;
   };
   static const std::vector<Route>& routes();
   ApiResponse dispatch(const ApiRequest& request) const;

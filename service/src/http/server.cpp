@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "http/static_files.h"
+#include "photos/photo_processing.h"
 
 namespace pw {
 
@@ -371,7 +372,14 @@ struct HttpServer::Impl {
       // A change must say it is JSON: a cross-site form or a "simple" fetch
       // cannot, and so cannot reach an operation without a preflight.
       const bool changes = req.method != "GET" && req.method != "HEAD";
-      if (changes && !is_json_content_type(req.get_header_value("Content-Type"))) {
+      if (changes && Api::takes_image_body(req.method, *below)) {
+        // An image type is not one a form can send either.
+        const std::string type = media_type(req.get_header_value("Content-Type"));
+        if (std::find(std::begin(kPhotoTypes), std::end(kPhotoTypes), type) == std::end(kPhotoTypes)) {
+          reply(res, 400, "A photo must be sent as image/jpeg, image/png, image/webp or image/heic");
+          return Outcome::Handled;
+        }
+      } else if (changes && !is_json_content_type(req.get_header_value("Content-Type"))) {
         reply(res, 415, "Content-Type must be application/json");
         return Outcome::Handled;
       }
@@ -400,10 +408,18 @@ struct HttpServer::Impl {
     request.path = api_path(path).value_or(path);
     for (const auto& [key, value] : req.params) request.query.emplace_back(key, value);
     request.body = std::move(body);
+    request.content_type = req.get_header_value("Content-Type");
+    request.if_none_match = req.get_header_value("If-None-Match");
     ApiResponse response = api.handle(request);
     res.status = response.status;
     if (!response.allow.empty()) res.set_header("Allow", response.allow);
-    res.set_content(response.serialised(), kJson);
+    for (const auto& [name, value] : response.headers) res.set_header(name, value);
+    if (response.status == 304) return;
+    if (!response.content_type.empty()) {
+      res.set_content(std::move(response.text), response.content_type);
+    } else {
+      res.set_content(response.serialised(), kJson);
+    }
   }
 
   // httplib itself compresses text/* answers (the front end's files); JSON
@@ -439,7 +455,7 @@ struct HttpServer::Impl {
     server.new_task_queue = [threads = options.threads] {
       return new httplib::ThreadPool(static_cast<std::size_t>(threads));
     };
-    server.set_payload_max_length(kMaxImportBodyBytes);
+    server.set_payload_max_length(kMaxAnyBodyBytes);
     server.set_read_timeout(options.read_timeout_seconds);
     server.set_keep_alive_max_count(10'000);
     server.set_tcp_nodelay(true);

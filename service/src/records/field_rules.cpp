@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "records/listing.h"
+#include "records/photos.h"
 
 namespace pw {
 
@@ -38,6 +39,20 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) { return trimmed(text).empty(); }
+
+bool is_photo_id(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> photo_id_of(std::string_view address) {
+  constexpr std::string_view kPrefix = "/photos/";
+  if (address.substr(0, kPrefix.size()) != kPrefix || !is_photo_id(address.substr(kPrefix.size()))) return std::nullopt;
+  return std::string(address.substr(kPrefix.size()));
+}
 
 bool is_web_address(std::string_view text) {
   auto starts_with_nocase = [&](std::string_view prefix) {
@@ -115,10 +130,13 @@ std::optional<std::string> problem(field::WebAddress, std::string_view name, con
   return std::nullopt;
 }
 
-std::optional<std::string> problem(field::WebAddresses, std::string_view name, const std::vector<std::string>& value) {
+std::optional<std::string> problem(field::PhotoAddresses, std::string_view name, const std::vector<std::string>& value) {
   for (const auto& address : value) {
-    if (!is_web_address(address)) return named(name, "must hold only http or https addresses");
+    if (!is_web_address(address) && !photo_id_of(address)) {
+      return named(name, "must hold only http or https addresses or stored photos (/photos/...)");
+    }
   }
+  if (value.size() > kMaxPhotos) return named(name, "may hold at most " + std::to_string(kMaxPhotos) + " photos");
   return std::nullopt;
 }
 

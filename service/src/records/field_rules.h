@@ -35,7 +35,7 @@ struct Money {};         // money, 0 or more
 struct Count {};         // a whole number, 0 or more
 struct Code {};          // one of its enumeration's codes
 struct WebAddress {};    // an http or https address
-struct WebAddresses {};  // a list of them
+struct PhotoAddresses {};  // a list of them or of stored photos' paths, at most kMaxPhotos
 // Set by the service only.
 struct Id {};         // a record id, decimal text on the wire
 struct Reference {};  // "LS-20260209-0001"
@@ -48,6 +48,7 @@ struct Kept {};       // kept in the store, not on the wire
 inline constexpr std::size_t kMaxTitleCharacters = 80;
 inline constexpr std::size_t kMaxPalletCharacters = 64;
 inline constexpr std::size_t kMaxDescriptionCharacters = 5000;
+inline constexpr std::size_t kMaxPhotos = 24;
 
 // Characters (code points) of UTF-8 text; the text has passed the JSON
 // parser, so it is valid UTF-8.
@@ -71,7 +72,7 @@ std::optional<std::string> problem(field::Money, std::string_view name, double v
 std::optional<std::string> problem(field::Amount, std::string_view name, double value);
 std::optional<std::string> problem(field::Count, std::string_view name, std::int64_t value);
 std::optional<std::string> problem(field::WebAddress, std::string_view name, const std::string& value);
-std::optional<std::string> problem(field::WebAddresses, std::string_view name, const std::vector<std::string>& value);
+std::optional<std::string> problem(field::PhotoAddresses, std::string_view name, const std::vector<std::string>& value);
 template <typename E>
 std::optional<std::string> problem(field::Code, std::string_view, E) {
   return std::nullopt;  // an enumeration holds only its codes

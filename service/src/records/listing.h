@@ -152,7 +152,7 @@ inline constexpr auto kListingMembers = std::tuple{
     service_member<field::Amount>("soldPrice", "sold_price", &Listing::sold_price,
                                   "is set by marking the listing sold"),
     service_member<field::Text>("soldTo", "sold_to", &Listing::sold_to, "is set by marking the listing sold"),
-    caller_member<field::WebAddresses>("photoUrls", "photo_urls", &NewListing::photo_urls, &ListingChanges::photo_urls,
+    caller_member<field::PhotoAddresses>("photoUrls", "photo_urls", &NewListing::photo_urls, &ListingChanges::photo_urls,
                                        kCrossListed),
     caller_member<field::WebAddress>("externalUrl", "external_url", &NewListing::external_url,
                                      &ListingChanges::external_url),

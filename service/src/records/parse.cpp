@@ -109,15 +109,14 @@ class BodyReader {
     throw bad_request(std::string(name) + " must be one of " + code_list<E>());
   }
 
+  // A list of texts; what each may be is the member's rule.
   std::vector<std::string> web_addresses(const char* name) const {
     const Json& value = body_.at(name);
     if (!value.is_array()) throw bad_request(std::string(name) + " must be a list of addresses");
     std::vector<std::string> addresses;
     for (const Json& item : value) {
-      if (!item.is_string() || !is_web_address(item.get_ref<const std::string&>())) {
-        throw bad_request(std::string(name) + " must hold only http or https addresses");
-      }
-      addresses.push_back(item.get<std::string>());
+      // Anything but text breaks the member's rule, as a bad address does.
+      addresses.push_back(item.is_string() ? item.get<std::string>() : std::string());
     }
     return addresses;
   }
@@ -176,7 +175,7 @@ T read_member(const BodyReader& reader, const char* name) {
   } else if constexpr (std::is_same_v<Kind, field::Price> || std::is_same_v<Kind, field::Money> ||
                        std::is_same_v<Kind, field::Amount>) {
     value = reader.amount(name);
-  } else if constexpr (std::is_same_v<Kind, field::WebAddresses>) {
+  } else if constexpr (std::is_same_v<Kind, field::PhotoAddresses>) {
     value = reader.web_addresses(name);
   } else {
     value = reader.text(name, /*allow_blank=*/std::is_same_v<Kind, field::Description>);

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/photos.h"
 #include "records/records.h"
 #include "rules/lifecycle.h"
 
@@ -124,9 +125,29 @@ class StoreTransaction {
   virtual void save_template(const ListingTemplate& t) = 0;
   virtual void remove_template(std::int64_t id) = 0;
 
+  // False when a photo with that id is stored already.
+  virtual bool insert_photo(const NewPhoto& photo, Millis now) = 0;
+  virtual std::optional<PhotoInfo> photo_info(const std::string& id) = 0;
+  virtual void remove_photo(const std::string& id) = 0;
+  // Every stored photo's id, and what the listings' photoUrls hold (the
+  // entries of those that name any stored photo).
+  virtual std::vector<std::string> photo_ids() = 0;
+  virtual std::vector<std::vector<std::string>> photo_lists() = 0;
+  // The photos named at `now`; and those removed that nothing has named
+  // since `cutoff` (last named, or uploaded, before it). Answers how many.
+  virtual void photos_named(const std::vector<std::string>& ids, Millis now) = 0;
+  virtual std::size_t remove_photos_unnamed_since(Millis cutoff) = 0;
+
   // Runs `work` so that, when it throws, what it wrote is undone and the
   // transaction goes on without it (a batch applies each item on its own).
   virtual void in_savepoint(const std::function<void()>& work) = 0;
+};
+
+// An upload: the photo as stored, and whether this upload stored it (the
+// same image again is the photo stored before).
+struct PhotoUpload {
+  PhotoInfo photo;
+  bool created = false;
 };
 
 class Store {
@@ -160,6 +181,14 @@ class Store {
   ImportOutcome import_listings(const std::vector<ImportRow>& rows, Millis now);
 
   Settings save_settings(const Settings& settings);
+
+  // Photos (operations/photo_operations.cpp). The upload is decoded and
+  // resized before its transaction, which only stores it.
+  PhotoUpload upload_photo(std::string_view bytes, std::string_view content_type, Millis now);
+  // 404 for an unknown photo, 409 while a listing names it.
+  void delete_photo(const std::string& id);
+  // Removes the photos nothing has named for a day; answers how many.
+  std::size_t sweep_photos(Millis now);
 
   ListingTemplate create_template(const NewTemplate& t, Millis now);
   ListingTemplate update_template(std::int64_t id, const TemplateChanges& changes, Millis now);
@@ -198,6 +227,7 @@ class Store {
   // Templates, oldest first.
   virtual std::vector<ListingTemplate> templates(std::optional<Marketplace> marketplace) = 0;
   virtual std::optional<ListingTemplate> listing_template(std::int64_t id) = 0;
+  virtual std::optional<PhotoFile> photo(const std::string& id, PhotoSize size) = 0;
 
   // Statistics. "Today" is the UTC day that holds `now`.
   virtual OverviewStats overview(Millis now) = 0;

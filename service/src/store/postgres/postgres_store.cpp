@@ -101,6 +101,12 @@ std::optional<ListingTemplate> find_template(Connection& db, std::int64_t id, bo
   return read_template(r, 0);
 }
 
+std::optional<PhotoInfo> find_photo_info(Connection& db, const std::string& id) {
+  const Result r = db.query("SELECT id, width, height, length(original) FROM photos WHERE id = $1", Params().add(id));
+  if (r.rows() == 0) return std::nullopt;
+  return PhotoInfo{r.text(0, 0), static_cast<int>(r.int64(0, 1)), static_cast<int>(r.int64(0, 2)), r.int64(0, 3)};
+}
+
 // The numbers of one day that a transaction has taken so far.
 struct ReferenceDay {
   std::string day;
@@ -242,6 +248,54 @@ class PostgresTransaction final : public StoreTransaction {
 
   void remove_template(std::int64_t id) override {
     db_.query("DELETE FROM templates WHERE id = $1", Params().add(id));
+  }
+
+  bool insert_photo(const NewPhoto& photo, Millis now) override {
+    return db_.query(
+                   "INSERT INTO photos (id, original_type, width, height, original, display, thumb, uploaded_at, "
+                   "last_named_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $8) ON CONFLICT (id) DO NOTHING RETURNING id",
+                   Params()
+                       .add(photo.id)
+                       .add(photo.original_type)
+                       .add(photo.width)
+                       .add(photo.height)
+                       .add(Bytes{photo.original})
+                       .add(Bytes{photo.display})
+                       .add(Bytes{photo.thumb})
+                       .add(now))
+               .rows() > 0;
+  }
+
+  std::optional<PhotoInfo> photo_info(const std::string& id) override { return find_photo_info(db_, id); }
+
+  void remove_photo(const std::string& id) override {
+    db_.query("DELETE FROM photos WHERE id = $1", Params().add(id));
+  }
+
+  std::vector<std::string> photo_ids() override {
+    const Result r = db_.query("SELECT id FROM photos ORDER BY id");
+    std::vector<std::string> ids;
+    for (int i = 0; i < r.rows(); ++i) ids.push_back(r.text(i, 0));
+    return ids;
+  }
+
+  std::vector<std::vector<std::string>> photo_lists() override {
+    const Result r =
+        db_.query("SELECT photo_urls FROM listings WHERE position(convert_to('\"/photos/', 'UTF8') in photo_urls) > 0");
+    std::vector<std::vector<std::string>> lists;
+    for (int i = 0; i < r.rows(); ++i) lists.push_back(Json::parse(r.bytes(i, 0)).get<std::vector<std::string>>());
+    return lists;
+  }
+
+  void photos_named(const std::vector<std::string>& ids, Millis now) override {
+    for (const auto& id : ids) {
+      db_.query("UPDATE photos SET last_named_at = $2 WHERE id = $1", Params().add(id).add(now));
+    }
+  }
+
+  std::size_t remove_photos_unnamed_since(Millis cutoff) override {
+    return static_cast<std::size_t>(
+        db_.query("DELETE FROM photos WHERE last_named_at < $1", Params().add(cutoff)).affected());
   }
 
   // Numbers taken inside a savepoint that rolls back are taken back too.
@@ -447,6 +501,17 @@ std::optional<Listing> PostgresStore::listing_by_reference(const std::string& li
     const Result r = db.query(select_listings<" WHERE listing_id = $1">(), Params().add(listing_id));
     if (r.rows() == 0) return std::nullopt;
     return read_listing(r, 0);
+  });
+}
+
+std::optional<PhotoFile> PostgresStore::photo(const std::string& id, PhotoSize size) {
+  return read([&](Connection& db) -> std::optional<PhotoFile> {
+    const char* sql = size == PhotoSize::Original ? "SELECT original_type, original FROM photos WHERE id = $1"
+                      : size == PhotoSize::Thumb  ? "SELECT 'image/webp', thumb FROM photos WHERE id = $1"
+                                                  : "SELECT 'image/webp', display FROM photos WHERE id = $1";
+    const Result r = db.query(sql, Params().add(id));
+    if (r.rows() == 0) return std::nullopt;
+    return PhotoFile{r.text(0, 0), r.bytes(0, 1)};
   });
 }
 

@@ -36,6 +36,7 @@ class PostgresStore final : public Store {
   std::optional<Listing> listing(std::int64_t id) override;
   std::optional<Listing> listing_by_reference(const std::string& listing_id) override;
   std::vector<ListingEvent> history(std::int64_t id) override;
+  std::optional<PhotoFile> photo(const std::string& id, PhotoSize size) override;
 
   Settings settings() override;
 

@@ -75,6 +75,13 @@ const char* insert_listing_sql() {
   return sql.c_str();
 }
 
+std::optional<PhotoInfo> find_photo_info(Connection& db, const std::string& id) {
+  auto q = db.prepare("SELECT id, width, height, length(original) FROM photos WHERE id = ?1");
+  q.bind(1, id);
+  if (!q.step()) return std::nullopt;
+  return PhotoInfo{q.text(0), static_cast<int>(q.int64(1)), static_cast<int>(q.int64(2)), q.int64(3)};
+}
+
 // The next place among the listings created on `now`'s day, from 1.
 std::int64_t next_sequence_of_the_day(Connection& db, Millis now) {
   auto q = db.prepare(
@@ -248,6 +255,53 @@ class SqliteTransaction final : public StoreTransaction {
     q.run();
   }
 
+  bool insert_photo(const NewPhoto& photo, Millis now) override {
+    auto q = db_.prepare(
+        "INSERT INTO photos (id, original_type, width, height, original, display, thumb, uploaded_at, last_named_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8) ON CONFLICT (id) DO NOTHING");
+    q.bind(1, photo.id).bind(2, photo.original_type).bind(3, photo.width).bind(4, photo.height);
+    q.bind_blob(5, photo.original).bind_blob(6, photo.display).bind_blob(7, photo.thumb).bind(8, now);
+    q.run();
+    return sqlite3_changes(db_.handle()) > 0;
+  }
+
+  std::optional<PhotoInfo> photo_info(const std::string& id) override { return find_photo_info(db_, id); }
+
+  void remove_photo(const std::string& id) override {
+    auto q = db_.prepare("DELETE FROM photos WHERE id = ?1");
+    q.bind(1, id);
+    q.run();
+  }
+
+  std::vector<std::string> photo_ids() override {
+    auto q = db_.prepare("SELECT id FROM photos ORDER BY id");
+    std::vector<std::string> ids;
+    while (q.step()) ids.push_back(q.text(0));
+    return ids;
+  }
+
+  std::vector<std::vector<std::string>> photo_lists() override {
+    auto q = db_.prepare("SELECT photo_urls FROM listings WHERE instr(photo_urls, '\"/photos/') > 0");
+    std::vector<std::vector<std::string>> lists;
+    while (q.step()) lists.push_back(Json::parse(q.text(0)).get<std::vector<std::string>>());
+    return lists;
+  }
+
+  void photos_named(const std::vector<std::string>& ids, Millis now) override {
+    for (const auto& id : ids) {
+      auto q = db_.prepare("UPDATE photos SET last_named_at = ?2 WHERE id = ?1");
+      q.bind(1, id).bind(2, now);
+      q.run();
+    }
+  }
+
+  std::size_t remove_photos_unnamed_since(Millis cutoff) override {
+    auto q = db_.prepare("DELETE FROM photos WHERE last_named_at < ?1");
+    q.bind(1, cutoff);
+    q.run();
+    return static_cast<std::size_t>(sqlite3_changes(db_.handle()));
+  }
+
   void in_savepoint(const std::function<void()>& work) override {
     sqlite::Savepoint savepoint(db_);
     work();
@@ -379,6 +433,18 @@ std::optional<Listing> SqliteStore::listing_by_reference(const std::string& list
     q.bind(1, listing_id);
     if (!q.step()) return std::nullopt;
     return read_listing(q);
+  });
+}
+
+std::optional<PhotoFile> SqliteStore::photo(const std::string& id, PhotoSize size) {
+  return read([&](Connection& db) -> std::optional<PhotoFile> {
+    const char* sql = size == PhotoSize::Original ? "SELECT original_type, original FROM photos WHERE id = ?1"
+                      : size == PhotoSize::Thumb  ? "SELECT 'image/webp', thumb FROM photos WHERE id = ?1"
+                                                  : "SELECT 'image/webp', display FROM photos WHERE id = ?1";
+    auto q = db.prepare(sql);
+    q.bind(1, id);
+    if (!q.step()) return std::nullopt;
+    return PhotoFile{q.text(0), q.blob(1)};
   });
 }
 
