@@ -5,10 +5,13 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -222,6 +225,41 @@ int run(int argc, char** argv) {
     Api api(*store, system_clock());
     HttpServer server(api, cl.server);
     server.bind();
+
+    // Photos that nothing has named for a day go, checked every hour. On
+    // PostgreSQL each instance sweeps; a sweep is one short transaction.
+    std::mutex sweep_mutex;
+    std::condition_variable sweep_wake;
+    bool stopping = false;
+    std::thread sweeper([&] {
+      std::unique_lock lock(sweep_mutex);
+      while (!stopping) {
+        lock.unlock();
+        try {
+          if (const std::size_t removed = store->sweep_photos(system_clock()()); removed > 0) {
+            log_line("removed " + std::to_string(removed) + " photos that no listing names");
+          }
+        } catch (const std::exception& e) {
+          log_line("error: the photo sweep failed: " + std::string(e.what()));
+        }
+        lock.lock();
+        sweep_wake.wait_for(lock, std::chrono::hours(1), [&] { return stopping; });
+      }
+    });
+    struct StopSweeping {
+      std::mutex& mutex;
+      std::condition_variable& wake;
+      bool& stopping;
+      std::thread& sweeper;
+      ~StopSweeping() {
+        {
+          std::lock_guard lock(mutex);
+          stopping = true;
+        }
+        wake.notify_all();
+        sweeper.join();
+      }
+    } stop_sweeping{sweep_mutex, sweep_wake, stopping, sweeper};
 
     std::atomic<bool> signalled = false;
     std::thread stopper([&] {
