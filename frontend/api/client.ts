@@ -222,3 +222,63 @@ export const settingsApi = {
   /** Stores every switch at once and completes with what the service stored. */
   save: (settings: AppSettings) => requestValue<AppSettings>("/settings", { method: "PUT", body: jsonBody(settings) }),
 };
+
+/** The service's answer to an upload: the stored photo, named by the path a listing's photoUrls holds. */
+export type UploadedPhoto = { id: string; url: string; width: number; height: number; bytes: number };
+
+/** The image types the service stores. */
+export const PHOTO_TYPES = ["image/jpeg", "image/png", "image/webp", "image/heic"] as const;
+
+/** How much of an upload has been sent: bytes so far and in all. */
+export type UploadProgress = { sent: number; total: number };
+
+/**
+ * The type an upload is sent as. Some systems give a HEIC file no type at all;
+ * its name then says what it is, and the service judges the bytes anyway.
+ */
+function photoType(file: File | Blob): string {
+  if (file.type !== "") return file.type;
+  const name = "name" in file ? file.name.toLowerCase() : "";
+  if (name.endsWith(".png")) return "image/png";
+  if (name.endsWith(".webp")) return "image/webp";
+  if (name.endsWith(".heic") || name.endsWith(".heif")) return "image/heic";
+  return "image/jpeg";
+}
+
+/**
+ * Stores one image and completes with the stored photo. It goes by
+ * XMLHttpRequest rather than fetch because only that reports how far the body
+ * has been sent, which is what a photo's progress bar shows. A refusal is an
+ * ApiError with the service's own message, as for every other request.
+ */
+export function uploadPhoto(file: File | Blob, onProgress?: (progress: UploadProgress) => void): Promise<UploadedPhoto> {
+  return new Promise((resolve, reject) => {
+    const request = new XMLHttpRequest();
+    request.open("POST", `${API_BASE_URL}/photos`);
+    const headers = buildHeaders({ "Content-Type": photoType(file) });
+    for (const [name, value] of Object.entries(headers)) request.setRequestHeader(name, value);
+    if (onProgress) {
+      request.upload.addEventListener("progress", (event) => {
+        onProgress({ sent: event.loaded, total: event.lengthComputable ? event.total : file.size });
+      });
+    }
+    request.addEventListener("load", () => {
+      const text = typeof request.responseText === "string" ? request.responseText : "";
+      if (request.status < 200 || request.status > 299) {
+        const body = parsedBody(text);
+        if (request.status === 401 && !isDesktopShell) reportSignInNeeded();
+        reject(new ApiError(request.status, errorMessage(body), body));
+        return;
+      }
+      const photo = parsedBody(text) as UploadedPhoto | undefined;
+      if (photo === undefined || photo === null || typeof photo.url !== "string") {
+        reject(new Error("The service sent no data for POST /photos"));
+        return;
+      }
+      resolve(photo);
+    });
+    request.addEventListener("error", () => reject(new TypeError("Failed to fetch")));
+    request.addEventListener("abort", () => reject(new TypeError("The upload was stopped")));
+    request.send(file);
+  });
+}
