@@ -67,7 +67,11 @@ void merge_hashes(std::vector<Directive>& directives, std::string_view name,
 std::string configured_content_security_policy(std::string_view service_origin) {
   std::string policy = "default-src 'self'; connect-src 'self' ";
   policy += service_origin;
-  policy += "; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; script-src 'self'";
+  // Stored photos come from the service, which may be a plain-http one on
+  // this machine; it is the only http origin images may come from.
+  policy += "; img-src 'self' data: https: ";
+  policy += service_origin;
+  policy += "; style-src 'self' 'unsafe-inline'; script-src 'self'";
   return policy;
 }
 

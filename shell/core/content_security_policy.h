@@ -7,7 +7,7 @@
 namespace parcelwise {
 
 // The configured policy: five directives, the service's origin being the one
-// extra source that connections may go to.
+// extra source that connections may go to and images may come from.
 std::string configured_content_security_policy(std::string_view service_origin);
 
 // The header value for a page: the configured policy with the page's hash

@@ -58,8 +58,8 @@ TEST(EmbeddedFrontEnd, PagesCarryThePolicyWithTheBundlesHash) {
   const AppDescription description = build_app_description();
   const std::string expected = std::string("default-src 'self'; connect-src 'self' ") +
                                build_settings::service_origin +
-                               "; img-src 'self' data: https:; style-src 'self' 'unsafe-inline'; "
-                               "script-src 'self' " + hash;
+                               "; img-src 'self' data: https: " + build_settings::service_origin +
+                               "; style-src 'self' 'unsafe-inline'; script-src 'self' " + hash;
   EXPECT_EQ(description.security.page_header, expected);
 
   const LogSink quiet = [](LogLevel, std::string_view) {};

@@ -16,7 +16,7 @@ const scriptHash = createHash("sha256")
   .update(readFileSync(path.join(distDir, scriptPath)))
   .digest("base64");
 const pagePolicy =
-  `default-src 'self'; connect-src 'self' ${shellServiceOrigin}; img-src 'self' data: https:; ` +
+  `default-src 'self'; connect-src 'self' ${shellServiceOrigin}; img-src 'self' data: https: ${shellServiceOrigin}; ` +
   `style-src 'self' 'unsafe-inline'; script-src 'self' 'sha256-${scriptHash}'`;
 
 type Answer = { status: number; type: string | null; policy: string | null; sha256: string };
