@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { namedFieldRuleCases, readFieldRuleCases, type FieldRuleCase } from "./fieldRuleCases";
-import { FIELD_MEMBERS, isWebAddress } from "./fieldRules";
+import { FIELD_MEMBERS, fieldProblem, isPhotoAddress, isWebAddress, PHOTOS_MAX } from "./fieldRules";
 import { validateListingForm, type ListingFormField, type ListingFormValues } from "./listingForm";
 
 const table = readFieldRuleCases();
@@ -56,5 +56,29 @@ describe("web addresses, as the service takes them", () => {
     ["an empty text", ""],
   ])("refuses %s", (_name, address) => {
     expect(isWebAddress(address)).toBe(false);
+  });
+});
+
+describe("photo addresses", () => {
+  const stored = `/photos/${"0123456789abcdef".repeat(4)}`;
+
+  it.each([
+    ["a web address", "https://img.example.com/a.jpg", true],
+    ["a stored photo's path", stored, true],
+    ["a stored photo with upper-case digits", stored.toUpperCase(), false],
+    ["a stored photo's path cut short", stored.slice(0, -1), false],
+    ["a stored photo's path with a size", `${stored}?size=thumb`, false],
+    ["a path to something else", `/listings/${"0".repeat(64)}`, false],
+    ["a path with a hostile tail", `${stored}/../../settings`, false],
+    ["a local file", "file:///etc/passwd", false],
+  ])("%s is %s", (_name, address, expected) => {
+    expect(isPhotoAddress(address)).toBe(expected);
+  });
+
+  it.each([
+    [PHOTOS_MAX, undefined],
+    [PHOTOS_MAX + 1, "tooLong"],
+  ])("%i photos: %s", (count, expected) => {
+    expect(fieldProblem("photoUrls", Array.from({ length: count }, () => stored).join(" "))).toBe(expected);
   });
 });

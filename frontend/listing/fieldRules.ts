@@ -4,17 +4,20 @@
 // is the cases both sides are checked against. Each caller words a problem
 // in its own voice.
 
+import { isStoredPhotoPath } from "../api/photoAddress";
 import { ITEM_CONDITIONS, LISTING_FORMATS, MARKETPLACES, type Listing } from "../api/records";
 
 export const TITLE_MAX = 80;
 export const DESCRIPTION_MAX = 5000;
 export const PALLET_ID_MAX = 64;
+/** Photos a listing may name; the first is its main photo. */
+export const PHOTOS_MAX = 24;
 
 /** Why a member's text breaks its rule. */
 export type FieldProblem =
   /** A required member is empty or only white space. */
   | "missing"
-  /** More characters than the member may hold. */
+  /** More characters than the member may hold (for a list: more entries). */
   | "tooLong"
   /** Not a decimal number at all. */
   | "notNumber"
@@ -28,7 +31,7 @@ export type FieldProblem =
   | "unknownCode"
   /** Not a whole number 0 or more. */
   | "notWholeNumber"
-  /** Not an http or https address (for a list: one of its addresses). */
+  /** Not an http or https address (for photos: nor a stored photo's path; for a list: one of its addresses). */
   | "notWebAddress";
 
 /** A member's text read by its rule: its value (none when an optional member is left empty) or what is wrong with it. */
@@ -128,13 +131,19 @@ const webAddress: FieldRule<string> = {
   },
 };
 
-/** Addresses apart by white space, as a form field or a spreadsheet cell holds a list. */
-const webAddresses: FieldRule<string[]> = {
+/** A photo a listing may name: an image on the web, or one the service keeps ("/photos/" and its 64 hex digits). */
+export function isPhotoAddress(text: string): boolean {
+  return isWebAddress(text) || isStoredPhotoPath(text);
+}
+
+/** Photo addresses apart by white space, as a form field or a spreadsheet cell holds a list. */
+const photoAddresses: FieldRule<string[]> = {
   required: false,
   read: (typed) => {
     const addresses = typed.split(/\s+/).filter(Boolean);
     if (addresses.length === 0) return NONE;
-    return addresses.every(isWebAddress) ? { value: addresses } : problem("notWebAddress");
+    if (!addresses.every(isPhotoAddress)) return problem("notWebAddress");
+    return addresses.length > PHOTOS_MAX ? problem("tooLong") : { value: addresses };
   },
 };
 
@@ -159,7 +168,7 @@ export const FIELD_RULES = {
   description: text({ required: false, trim: false, max: DESCRIPTION_MAX }),
   views: count(),
   watchers: count(),
-  photoUrls: webAddresses,
+  photoUrls: photoAddresses,
   externalUrl: webAddress,
 } satisfies Partial<RulesOf<keyof Listing>>;
 
