@@ -1,52 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiError, uploadPhoto, type UploadProgress } from "./client";
-
-/** A stand-in for the browser's XMLHttpRequest: records what is sent and answers when told. */
-class FakeRequest {
-  static last: FakeRequest | undefined;
-  method = "";
-  url = "";
-  headers: Record<string, string> = {};
-  body: unknown;
-  status = 0;
-  responseText = "";
-  readonly upload = new EventTarget();
-  private readonly events = new EventTarget();
-
-  constructor() {
-    FakeRequest.last = this;
-  }
-  open(method: string, url: string) {
-    this.method = method;
-    this.url = url;
-  }
-  setRequestHeader(name: string, value: string) {
-    this.headers[name] = value;
-  }
-  addEventListener(type: string, listener: EventListener) {
-    this.events.addEventListener(type, listener);
-  }
-  send(body: unknown) {
-    this.body = body;
-  }
-  progress(loaded: number, total: number, lengthComputable = true) {
-    const event = Object.assign(new Event("progress"), { loaded, total, lengthComputable });
-    this.upload.dispatchEvent(event);
-  }
-  answer(status: number, body: string) {
-    this.status = status;
-    this.responseText = body;
-    this.events.dispatchEvent(new Event("load"));
-  }
-  fail() {
-    this.events.dispatchEvent(new Event("error"));
-  }
-}
+import { FakeRequest } from "./fakeUploadRequest";
 
 const PHOTO = { id: "f".repeat(64), url: `/photos/${"f".repeat(64)}`, width: 8, height: 6, bytes: 120 };
 
 beforeEach(() => {
   FakeRequest.last = undefined;
+  FakeRequest.all = [];
   vi.stubGlobal("XMLHttpRequest", FakeRequest);
 });
 
