@@ -4,6 +4,8 @@ import { namedFieldRuleCases, readFieldRuleCases } from "../../../listing/fieldR
 import {
   EXPORT_COLUMNS,
   changeText,
+  exportedPhotoAddress,
+  importedPhotoAddress,
   checkRows,
   guessColumns,
   holdListings,
@@ -119,6 +121,72 @@ describe("export and import", () => {
     const stop = new AbortController();
     const stopped = checkRows(rows, mapping, () => stop.abort(), stop.signal);
     expect(await stopped).toBeNull();
+  });
+});
+
+describe("stored photos in a file", () => {
+  const ID = "0123456789abcdef".repeat(4);
+  const STORED = `/photos/${ID}`;
+  // Outside the shell the service is the page's own origin, under /api.
+  const SERVICE = `${location.origin}/api`;
+  const withPhotos: Listing = { ...tricky, photoUrls: [STORED, "https://img.example/a.jpg"] };
+
+  it("are written as the service's full address, beside web addresses as they are", async () => {
+    const { headers, rows } = await parseCsv(listingsToCsv([withPhotos]));
+    expect(rows[0][headers.indexOf("photoUrls")]).toBe(`${SERVICE}${STORED} https://img.example/a.jpg`);
+  });
+
+  it("come back as the stored photo's path, unchanged for the listing they came from", async () => {
+    const { headers, rows } = await parseCsv(listingsToCsv([withPhotos]));
+    const row = rowToListing(rows[0], guessColumns(headers));
+    expect(row.problems).toEqual([]);
+    expect(row.listing.photoUrls).toEqual(withPhotos.photoUrls);
+    expect(judgeRow(row, holdListings([withPhotos])).target?.changes).toEqual([]);
+  });
+
+  it.each([
+    ["a stored photo's path", STORED, `${SERVICE}${STORED}`],
+    ["a web address", "https://img.example/a.jpg", "https://img.example/a.jpg"],
+    ["a path that names no stored photo", "/photos/abc", "/photos/abc"],
+  ])("export writes %s", (_case, address, written) => {
+    expect(exportedPhotoAddress(address)).toBe(written);
+  });
+
+  describe("on import", () => {
+    it.each([
+      ["the service's address", `${SERVICE}${STORED}`],
+      ["its thumbnail's address", `${SERVICE}${STORED}?size=thumb`],
+      ["its original's address", `${SERVICE}${STORED}?size=original`],
+      ["the host written in capitals", `${location.origin.toUpperCase()}/api${STORED}`],
+      ["the stored path itself", STORED],
+    ])("%s is the stored photo", (_case, text) => {
+      expect(importedPhotoAddress(text)).toBe(STORED);
+    });
+
+    it.each([
+      ["another host's address of the same path", `https://photos.example.net/api${STORED}`],
+      ["another port of this host", `${location.protocol}//${location.hostname}:1/api${STORED}`],
+      ["a path outside the service's base", `${location.origin}${STORED}`],
+      ["an id that is not a stored photo's", `${SERVICE}/photos/abc`],
+      ["a deeper path", `${SERVICE}${STORED}/more`],
+      ["a size the service does not keep", `${SERVICE}${STORED}?size=huge`],
+      ["another query", `${SERVICE}${STORED}?size=thumb&x=1`],
+      ["a fragment", `${SERVICE}${STORED}#top`],
+      ["credentials", `${location.protocol}//user:pass@${location.host}/api${STORED}`],
+      ["a web address", "https://img.example/a.jpg"],
+      ["no address at all", "lamp.jpg"],
+    ])("%s stays as written", (_case, text) => {
+      expect(importedPhotoAddress(text)).toBe(text);
+    });
+
+    it("reads a cell of several addresses one by one", () => {
+      const mapping = guessColumns(["title", "pwid", "marketplace", "condition", "price", "Photos"]);
+      const cells = ["Lamp", "P1", "EBAY", "NEW", "5", `https://img.example/a.jpg  ${SERVICE}${STORED}?size=thumb`];
+      expect(rowToListing(cells, mapping)).toEqual({
+        listing: { title: "Lamp", pwid: "P1", marketplace: "EBAY", condition: "NEW", price: 5, photoUrls: ["https://img.example/a.jpg", STORED] },
+        problems: [],
+      });
+    });
   });
 });
 

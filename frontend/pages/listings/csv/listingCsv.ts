@@ -7,7 +7,8 @@ import {
   marketplaceLabel,
   type Listing,
 } from "../../../api/records";
-import type { ImportListing } from "../../../api/client";
+import { API_BASE_URL, type ImportListing } from "../../../api/client";
+import { isStoredPhotoPath, photoAddress } from "../../../api/photoAddress";
 import {
   DESCRIPTION_MAX,
   FIELD_MEMBERS,
@@ -86,11 +87,49 @@ export function unguardFormula(text: string): string {
   return text.startsWith("'") && FORMULA_START.test(text) ? text.slice(1) : text;
 }
 
+/**
+ * The service's base as a full address. A listing names a stored photo by its
+ * path under this base, which means nothing in a spreadsheet on another
+ * machine; the file gives the full address instead, and an import takes it back.
+ */
+function serviceBase(): URL {
+  return new URL(API_BASE_URL.replace(/\/+$/, ""), globalThis.location?.href);
+}
+
+/** A photo as the export writes it: a stored one as the service's full address for it, a web address as it is. */
+export function exportedPhotoAddress(address: string): string {
+  return isStoredPhotoPath(address) ? new URL(photoAddress(address), serviceBase()).href : address;
+}
+
+const PHOTO_SIZES = new Set(["thumb", "display", "original"]);
+
+/**
+ * A photo as an import reads it: this service's address of a stored photo (at
+ * any of its sizes) as the photo's path, anything else as it was written.
+ */
+export function importedPhotoAddress(text: string): string {
+  let url: URL;
+  try {
+    url = new URL(text);
+  } catch {
+    return text;
+  }
+  const base = serviceBase();
+  const under = base.pathname.replace(/\/+$/, "");
+  if (url.origin !== base.origin || url.username !== "" || url.password !== "" || url.hash !== "") return text;
+  if (!url.pathname.startsWith(`${under}/photos/`)) return text;
+  const sizes = url.searchParams.getAll("size");
+  const sizeAlone = [...url.searchParams.keys()].length === sizes.length && sizes.length <= 1 && sizes.every((size) => PHOTO_SIZES.has(size));
+  const path = url.pathname.slice(under.length);
+  return sizeAlone && isStoredPhotoPath(path) ? path : text;
+}
+
 function cell(listing: Listing, column: ExportColumnName): string {
   const value = listing[column];
   if (value === undefined || value === null) return "";
   const kind = COLUMNS[column].cell;
   if (kind === "money" && typeof value === "number") return value.toFixed(2);
+  if (column === "photoUrls" && Array.isArray(value)) return value.map((address) => exportedPhotoAddress(String(address))).join(" ");
   if (Array.isArray(value)) return value.join(" ");
   const text = String(value);
   return kind === "text" ? guardFormula(text) : text;
@@ -187,6 +226,8 @@ function asTyped(member: ImportMember, text: string): string {
     case "id":
     case "listingId":
       return text;
+    case "photoUrls":
+      return text.split(/\s+/).map(importedPhotoAddress).join(" ");
     default:
       return COLUMNS[member].cell === "money" ? text.replace(/^\$/, "") : text;
   }
