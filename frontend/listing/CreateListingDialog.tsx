@@ -9,6 +9,9 @@ import { DialogAlert, FIELD, FIELD_INVALID, FieldError, useOpening } from "../ui
 import { Input } from "../ui/Input";
 import { Label } from "../ui/Label";
 import { Modal } from "../ui/Modal";
+import { photosChanged } from "./photos/photoList";
+import { PhotoArea } from "./photos/PhotoArea";
+import { usePhotoList } from "./photos/usePhotoList";
 import {
   changedMembers,
   emptyListingForm,
@@ -46,6 +49,8 @@ function ListingForm({
   const formRef = useRef<HTMLFormElement>(null);
   const priceRef = useRef<HTMLInputElement>(null);
   const sold = mode.kind === "edit" && mode.listing.status === "SOLD";
+  const photos = usePhotoList(mode.kind === "edit" ? mode.listing.photoUrls : undefined);
+  const [photoProblem, setPhotoProblem] = useState<string>();
 
   const check = (next: ListingFormValues) =>
     validateListingForm(next, { priceUnreadable: priceRef.current?.validity.badInput === true });
@@ -69,14 +74,26 @@ function ListingForm({
       return;
     }
     setRefusal(undefined);
+    setPhotoProblem(undefined);
     setSending(true);
+    // Photos still going up are waited for; one the service refused must be
+    // removed first, or the listing would be saved without it unawares.
+    const saved = await photos.settled();
+    if ("blocked" in saved) {
+      setPhotoProblem("A photo could not be uploaded. Remove it to save the listing.");
+      setSending(false);
+      return;
+    }
     try {
       let listing: Listing;
       if (mode.kind === "create") {
-        listing = await listingsApi.create(newListingFromForm(values));
+        const created = newListingFromForm(values);
+        if (saved.urls.length > 0) created.photoUrls = saved.urls;
+        listing = await listingsApi.create(created);
       } else {
         const changes = changedMembers(mode.listing, values);
         if (sold) delete changes.price;
+        if (photosChanged(mode.listing.photoUrls, saved.urls)) changes.photoUrls = saved.urls;
         // Nothing changed: nothing to send.
         listing = Object.keys(changes).length === 0 ? mode.listing : await listingsApi.update(mode.listing.id, changes);
       }
@@ -228,6 +245,7 @@ function ListingForm({
         />
         <FieldError id={field("description-error")}>{errors.description}</FieldError>
       </div>
+      <PhotoArea photos={photos} problem={photos.items.some((item) => item.error !== undefined) ? photoProblem : undefined} />
       <DialogAlert>{refusal}</DialogAlert>
       <div className="flex justify-end gap-3 border-t border-border pt-4">
         <Button variant="secondary" onClick={onCancel}>
