@@ -162,6 +162,25 @@ TEST(Photos, AnUploadIsTurnedUprightAndLosesEveryMetadataField) {
   EXPECT_EQ(original.body.find("PhoneMaker"), std::string::npos);
 }
 
+// An upright JPEG keeps its compressed picture as sent, without the
+// segments that carry metadata.
+TEST(Photos, AnUprightJpegLosesItsMetadataWithoutBeingEncodedAgain) {
+  Service service;
+  const std::string sent = fixture("upright-with-gps.jpg");  // 64 x 32, GPS, camera make, XMP, a comment
+  const Json photo = uploaded(service, sent, "image/jpeg");
+  EXPECT_EQ(photo["width"], 64);
+  EXPECT_EQ(photo["height"], 32);
+  const std::string original = service.get("/api/photos/" + photo["id"].get<std::string>() + "?size=original").body;
+  for (const char* gone : {"Exif", "PhoneMaker", "taken at home", "A Seller", "http://ns.adobe.com"}) {
+    EXPECT_EQ(original.find(gone), std::string::npos) << gone;
+  }
+  EXPECT_LT(original.size(), sent.size());
+  const VImage stored = decoded(original);
+  EXPECT_EQ(stored.get_typeof("exif-data"), 0u);
+  EXPECT_EQ(stored.get_typeof("xmp-data"), 0u);
+  EXPECT_GT(stored.getpoint(8, 16)[0], 150);  // red on the left, as sent
+}
+
 TEST(Photos, TheSameImageTwiceIsOnePhoto) {
   TempDir dir;
   Service service(on_a_file(dir));

@@ -23,6 +23,12 @@ void start_vips() {
     if (VIPS_INIT("parcelwise-service") != 0) throw std::runtime_error("libvips does not start: " + std::string(vips_error_buffer()));
     // Decoded pixels held for reuse are memory the next upload may need.
     vips_cache_set_max(0);
+    // Two workers per upload: each upload has a request thread of its own,
+    // so uploads side by side still use every core. Measured with
+    // bench/photos/measure.sh on 15 cores: two gave the quickest 12 MP
+    // upload (321 ms against 427 with one and 478 with four) and kept a
+    // 48 MP upload's peak at 139 MB (287 MB with a worker per core).
+    vips_concurrency_set(2);
   });
 }
 
@@ -103,6 +109,37 @@ std::string without_webp_metadata(const std::string& webp) {
   return out;
 }
 
+// A JPEG without its metadata segments (EXIF, XMP, ICC, IPTC, comments),
+// the compressed picture left as it is: no decoding, no loss. Nothing when
+// the segments do not read as this code expects; the caller then encodes
+// the picture anew.
+std::optional<std::string> jpeg_without_metadata(std::string_view jpeg) {
+  if (jpeg.size() < 4 || static_cast<unsigned char>(jpeg[0]) != 0xFF || static_cast<unsigned char>(jpeg[1]) != 0xD8) {
+    return std::nullopt;
+  }
+  std::string out(jpeg.substr(0, 2));
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size()) {
+    if (static_cast<unsigned char>(jpeg[at]) != 0xFF) return std::nullopt;
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(jpeg[at + 2])) << 8 |
+                               static_cast<unsigned char>(jpeg[at + 3]);
+    if (length < 2 || at + 2 + length > jpeg.size()) return std::nullopt;
+    if (marker == 0xDA) {  // start of scan: the picture itself, to the end
+      out.append(jpeg.substr(at));
+      return out;
+    }
+    const bool metadata = (marker >= 0xE1 && marker <= 0xEF) || marker == 0xFE;
+    if (!metadata) out.append(jpeg.substr(at, 2 + length));
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
 std::string saved(const VImage& image, const char* suffix, vips::VOption* options) {
   void* buffer = nullptr;
   std::size_t size = 0;
@@ -112,13 +149,15 @@ std::string saved(const VImage& image, const char* suffix, vips::VOption* option
   return std::string_view(suffix) == ".webp" ? without_webp_metadata(bytes) : bytes;
 }
 
-std::string resized(std::string_view upright, int side) {
-  // thumbnail_buffer shrinks while it decodes (JPEG by up to 8 on load), so
-  // the smaller sizes never hold the full image; the original is upright
-  // already and carries no orientation any more.
-  VipsBlob* blob = vips_blob_new(nullptr, upright.data(), upright.size());
+std::string resized(std::string_view image, int side) {
+  // thumbnail_buffer shrinks while it decodes (JPEG by up to 8 on load, so
+  // the smaller sizes never hold the full picture) and turns the picture
+  // upright by its orientation as it goes.
+  VipsBlob* blob = vips_blob_new(nullptr, image.data(), image.size());
   try {
-    VImage small = VImage::thumbnail_buffer(blob, side, VImage::option()->set("size", VIPS_SIZE_DOWN));
+    // A damaged picture is refused, not shown in part.
+    VImage small = VImage::thumbnail_buffer(
+        blob, side, VImage::option()->set("size", VIPS_SIZE_DOWN)->set("option_string", "fail=true"));
     vips_area_unref(VIPS_AREA(blob));
     return saved(small, ".webp", VImage::option()->set("Q", 82));
   } catch (...) {
@@ -162,29 +201,41 @@ NewPhoto process_photo(std::string_view bytes, std::string_view content_type) {
     if (static_cast<std::int64_t>(image.width()) * image.height() > kMaxPhotoPixels) {
       throw RequestError(413, "A photo may have at most 100 million pixels");
     }
-    // A turned photo is read out of order: decode it for random access
-    // (libvips holds a large one in a temporary file, not in memory).
     const bool turned = image.get_typeof(VIPS_META_ORIENTATION) != 0 && image.get_int(VIPS_META_ORIENTATION) > 1;
-    if (turned) image = VImage::new_from_buffer(bytes.data(), bytes.size(), "", VImage::option()->set("fail", true));
-    VImage upright = turned ? image.autorot() : image;
     NewPhoto photo;
-    photo.width = upright.width();
-    photo.height = upright.height();
-    if (type == "image/png") {
-      photo.original_type = "image/png";
-      photo.original = saved(upright, ".png", VImage::option()->set("compression", 6));
-    } else if (type == "image/webp") {
-      photo.original_type = "image/webp";
-      photo.original = saved(upright, ".webp", VImage::option()->set("Q", 90));
-    } else {
-      // A phone's HEIC photo is kept as JPEG, which every web view shows.
+    const bool sideways = turned && image.get_int(VIPS_META_ORIENTATION) >= 5;  // 5 to 8 swap the sides
+    photo.width = sideways ? image.height() : image.width();
+    photo.height = sideways ? image.width() : image.height();
+    // An upright JPEG keeps its compressed picture as it came, without its
+    // metadata segments; anything else is encoded anew, upright.
+    std::optional<std::string> kept_as_sent;
+    if (type == "image/jpeg" && !turned) kept_as_sent = jpeg_without_metadata(bytes);
+    if (kept_as_sent) {
       photo.original_type = "image/jpeg";
-      photo.original = saved(upright.has_alpha() ? upright.flatten() : upright, ".jpg",
-                             VImage::option()->set("Q", 90)->set("optimize_coding", true));
+      photo.original = std::move(*kept_as_sent);
+    } else {
+      // A turned photo is read out of order: decode it for random access
+      // (libvips holds a large one in a temporary file, not in memory).
+      if (turned) image = VImage::new_from_buffer(bytes.data(), bytes.size(), "", VImage::option()->set("fail", true));
+      VImage upright = turned ? image.autorot() : image;
+      if (type == "image/png") {
+        photo.original_type = "image/png";
+        photo.original = saved(upright, ".png", VImage::option()->set("compression", 6));
+      } else if (type == "image/webp") {
+        photo.original_type = "image/webp";
+        photo.original = saved(upright, ".webp", VImage::option()->set("Q", 90));
+      } else {
+        // A phone's HEIC photo is kept as JPEG, which every web view shows.
+        photo.original_type = "image/jpeg";
+        photo.original = saved(upright.has_alpha() ? upright.flatten() : upright, ".jpg",
+                               VImage::option()->set("Q", 90)->set("optimize_coding", true));
+      }
     }
     photo.id = hex_sha256(photo.original);
-    photo.display = resized(photo.original, kDisplayPhotoSide);
-    photo.thumb = resized(photo.original, kThumbPhotoSide);
+    // The smaller sizes come from what was sent (a JPEG shrinks on load
+    // there) and the thumbnail from the display size, not the full picture.
+    photo.display = resized(bytes, kDisplayPhotoSide);
+    photo.thumb = resized(photo.display, kThumbPhotoSide);
     return photo;
   } catch (const VError&) {
     vips_error_clear();
