@@ -92,13 +92,20 @@ export function unguardFormula(text: string): string {
  * path under this base, which means nothing in a spreadsheet on another
  * machine; the file gives the full address instead, and an import takes it back.
  */
-function serviceBase(): URL {
-  return new URL(API_BASE_URL.replace(/\/+$/, ""), globalThis.location?.href);
+function serviceBase(): URL | undefined {
+  try {
+    return new URL(API_BASE_URL.replace(/\/+$/, ""), globalThis.location?.href);
+  } catch {
+    // Read outside a page (a check run in Node) with a base relative to the
+    // page: no address is this service's then.
+    return undefined;
+  }
 }
 
 /** A photo as the export writes it: a stored one as the service's full address for it, a web address as it is. */
 export function exportedPhotoAddress(address: string): string {
-  return isStoredPhotoPath(address) ? new URL(photoAddress(address), serviceBase()).href : address;
+  const base = serviceBase();
+  return base && isStoredPhotoPath(address) ? new URL(photoAddress(address), base).href : address;
 }
 
 const PHOTO_SIZES = new Set(["thumb", "display", "original"]);
@@ -115,6 +122,7 @@ export function importedPhotoAddress(text: string): string {
     return text;
   }
   const base = serviceBase();
+  if (!base) return text;
   const under = base.pathname.replace(/\/+$/, "");
   if (url.origin !== base.origin || url.username !== "" || url.password !== "" || url.hash !== "") return text;
   if (!url.pathname.startsWith(`${under}/photos/`)) return text;
