@@ -12,7 +12,8 @@ std::string id_of(const Json& listing) { return listing["id"].get<std::string>()
 // with its id and reference, the members the service sets left out.
 Json exported_row(const Json& listing) {
   Json row = listing;
-  for (const char* set_by_the_service : {"status", "soldPrice", "soldTo", "createdAt", "updatedAt"}) {
+  for (const char* set_by_the_service :
+       {"status", "soldPrice", "soldTo", "soldAt", "fees", "shippingCost", "createdAt", "updatedAt"}) {
     row.erase(set_by_the_service);
   }
   return row;

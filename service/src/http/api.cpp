@@ -228,6 +228,7 @@ const std::vector<Api::Route>& Api::routes() {
       {"POST", "/listings/:listing/end", {}, &Api::end},
       {"POST", "/listings/:listing/relist", {}, &Api::relist},
       {"PATCH", "/listings/:listing/price", {}, &Api::update_price},
+      {"PATCH", "/listings/:listing/sale", {}, &Api::record_sale},
       {"POST", "/listings/:listing/cross-list", {}, &Api::cross_list},
       {"GET", "/listings/:listing/history", {}, &Api::history},
       {"GET", "/templates", {}, &Api::list_templates},
@@ -244,6 +245,8 @@ const std::vector<Api::Route>& Api::routes() {
       {"GET", "/stats/sell-through", {}, &Api::sell_through},
       {"GET", "/settings", {}, &Api::settings},
       {"PUT", "/settings", {}, &Api::save_settings},
+      {"GET", "/settings/fees", {}, &Api::fee_rates},
+      {"PUT", "/settings/fees", {}, &Api::save_fee_rates},
       {"POST", "/photos", {}, &Api::upload_photo, kMaxPhotoBodyBytes, true},
       {"GET", "/photos/:photo", {"size"}, &Api::get_photo},
       {"DELETE", "/photos/:photo", {}, &Api::delete_photo},
@@ -585,6 +588,19 @@ ApiResponse Api::settings(const Call&) const { return ok(to_json(store_.settings
 ApiResponse Api::save_settings(const Call& call) const {
   const Settings settings = parse_settings(call.json_body());
   return ok(to_json(store_.save_settings(settings)));
+}
+
+ApiResponse Api::record_sale(const Call& call) const {
+  const auto id = listing_id_param(call);
+  const SaleChanges changes = parse_sale_changes(call.json_body());
+  return ok(to_json(store_.record_sale(id, changes, clock_())));
+}
+
+ApiResponse Api::fee_rates(const Call&) const { return ok(to_json(store_.fee_rates())); }
+
+ApiResponse Api::save_fee_rates(const Call& call) const {
+  const FeeRates rates = parse_fee_rates(call.json_body());
+  return ok(to_json(store_.save_fee_rates(rates)));
 }
 
 // Photos

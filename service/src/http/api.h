@@ -92,6 +92,9 @@ class Api {
   ApiResponse sell_through(const Call&) const;
   ApiResponse settings(const Call&) const;
   ApiResponse save_settings(const Call&) const;
+  ApiResponse record_sale(const Call&) const;
+  ApiResponse fee_rates(const Call&) const;
+  ApiResponse save_fee_rates(const Call&) const;
   ApiResponse upload_photo(const Call&) const;
   ApiResponse get_photo(const Call&) const;
   ApiResponse delete_photo(const Call&) const;

@@ -40,7 +40,8 @@ SaleOutcome sell_listing(StoreTransaction& tx, std::int64_t id, const Sale& sale
   // The whole item is locked before the status is looked at, so that of two
   // sales racing for one item the second sees the first's result.
   const std::vector<Listing> item = tx.item(listing.pwid);
-  const ListingWrite sold = pw::sell_listing(listing, sale, now);
+  const ListingWrite sold =
+      pw::sell_listing(listing, sale, now, tx.fee_rates()[static_cast<std::size_t>(listing.marketplace)]);
   SaleOutcome outcome;
   outcome.listing = tx.save(sold);
   for (const ListingWrite& ended : siblings_ended_by_sale(sold.listing, item, tx.settings(), now)) {
@@ -96,6 +97,15 @@ Listing Store::change_price(std::int64_t id, const PriceChange& change, Millis n
 
 std::vector<Listing> Store::cross_list(std::int64_t id, const std::vector<Marketplace>& marketplaces, Millis now) {
   return transaction([&](StoreTransaction& tx) { return operations::cross_list(tx, id, marketplaces, now); });
+}
+
+Listing Store::record_sale(std::int64_t id, const SaleChanges& changes, Millis now) {
+  return transaction([&](StoreTransaction& tx) {
+    const ListingWrite write = pw::record_sale(operations::existing_listing(tx, id), changes, now);
+    // Nothing that differs: nothing to write.
+    if (!write.event.detail) return operations::existing_listing(tx, id);
+    return tx.save(write);
+  });
 }
 
 void Store::in_one_transaction(const std::function<void()>& work) {

@@ -1,4 +1,4 @@
-// Templates and settings: each change loads, asks its rule
+// Templates, settings and fee rates: each change loads, asks its rule
 // (rules/templates.h), and saves, in one transaction.
 #include "records/errors.h"
 #include "store/store.h"
@@ -46,6 +46,13 @@ Settings Store::save_settings(const Settings& settings) {
   return transaction([&](StoreTransaction& tx) {
     tx.save_settings(settings);
     return tx.settings();
+  });
+}
+
+FeeRates Store::save_fee_rates(const FeeRates& rates) {
+  return transaction([&](StoreTransaction& tx) {
+    tx.save_fee_rates(rates);
+    return tx.fee_rates();
   });
 }
 

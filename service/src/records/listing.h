@@ -62,8 +62,10 @@ struct Listing : NewListing {
   std::optional<std::string> sold_to;
   Millis created_at = 0;
   Millis updated_at = 0;
-  // Kept for the statistics; not part of the wire record.
+  // A sale's figures: when, and what the marketplace and the shipping took.
   std::optional<Millis> sold_at;
+  std::optional<double> fees;
+  std::optional<double> shipping_cost;
 };
 
 struct ListingChanges {
@@ -152,13 +154,16 @@ inline constexpr auto kListingMembers = std::tuple{
     service_member<field::Amount>("soldPrice", "sold_price", &Listing::sold_price,
                                   "is set by marking the listing sold"),
     service_member<field::Text>("soldTo", "sold_to", &Listing::sold_to, "is set by marking the listing sold"),
+    service_member<field::Timestamp>("soldAt", "sold_at", &Listing::sold_at, "is set by marking the listing sold"),
+    service_member<field::Money>("fees", "fees", &Listing::fees, "is set by marking the listing sold"),
+    service_member<field::Money>("shippingCost", "shipping_cost", &Listing::shipping_cost,
+                                 "is set by marking the listing sold"),
     caller_member<field::PhotoAddresses>("photoUrls", "photo_urls", &NewListing::photo_urls, &ListingChanges::photo_urls,
                                        kCrossListed),
     caller_member<field::WebAddress>("externalUrl", "external_url", &NewListing::external_url,
                                      &ListingChanges::external_url),
     service_member<field::Timestamp>("createdAt", "created_at", &Listing::created_at, kSetByTheService, kFixed),
     service_member<field::Timestamp>("updatedAt", "updated_at", &Listing::updated_at, kSetByTheService),
-    service_member<field::Kept>(nullptr, "sold_at", &Listing::sold_at, nullptr),
 };
 
 inline constexpr std::size_t kListingMemberCount = std::tuple_size_v<std::remove_const_t<decltype(kListingMembers)>>;

@@ -238,13 +238,60 @@ ListingChanges parse_listing_changes(const Json& body) {
   return changes;
 }
 
+namespace {
+
+Millis read_time(const BodyReader& reader, const char* name) {
+  const auto at = parse_iso_timestamp(reader.text(name));
+  if (!at) throw bad_request(std::string(name) + " must be a time such as 2026-02-09T14:03:11.512Z or a day such as 2026-02-09");
+  return *at;
+}
+
+}  // namespace
+
 Sale parse_sale(const Json& body) {
-  BodyReader reader(body, {"soldPrice", "soldTo"}, {});
+  BodyReader reader(body, {"soldPrice", "soldTo", "soldAt", "fees", "shippingCost"}, {});
   reader.require("soldPrice");
   Sale sale;
   sale.sold_price = reader.amount("soldPrice");
   reader.optional("soldTo", sale.sold_to, PW_READ(text));
+  reader.optional("soldAt", sale.sold_at, [&](const char* n) { return read_time(reader, n); });
+  reader.optional("fees", sale.fees, [&](const char* n) { return read_member<field::Money, double>(reader, n); });
+  reader.optional("shippingCost", sale.shipping_cost,
+                  [&](const char* n) { return read_member<field::Money, double>(reader, n); });
   return sale;
+}
+
+SaleChanges parse_sale_changes(const Json& body) {
+  BodyReader reader(body, {"soldTo", "soldAt", "fees", "shippingCost"}, {});
+  SaleChanges changes;
+  reader.change("soldTo", changes.sold_to, PW_READ(text));
+  reader.change("soldAt", changes.sold_at, [&](const char* n) { return read_time(reader, n); });
+  reader.change("fees", changes.fees, [&](const char* n) { return read_member<field::Money, double>(reader, n); });
+  reader.change("shippingCost", changes.shipping_cost,
+                [&](const char* n) { return read_member<field::Money, double>(reader, n); });
+  return changes;
+}
+
+FeeRates parse_fee_rates(const Json& body) {
+  if (!body.is_object()) throw bad_request("The request body must be a JSON object");
+  for (const auto& [name, value] : body.items()) {
+    if (!parse_code<Marketplace>(name)) throw bad_request("Unknown member: " + name);
+  }
+  FeeRates rates{};
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    const std::string name(Codes<Marketplace>::all[i]);
+    if (!body.contains(name) || body.at(name).is_null()) throw bad_request(name + " is required");
+    BodyReader reader(body.at(name), {"percent", "fixed"}, {});
+    reader.require("percent");
+    reader.require("fixed");
+    const Json& percent = body.at(name).at("percent");
+    if (!percent.is_number() || !(percent.get<double>() >= 0 && percent.get<double>() <= 100)) {
+      throw bad_request(name + ".percent must be a number from 0 to 100");
+    }
+    rates[i].percent = percent.get<double>();
+    rates[i].fixed = read_member<field::Money, double>(reader, "fixed");
+  }
+  return rates;
 }
 
 PriceChange parse_price_change(const Json& body) {

@@ -43,7 +43,29 @@ struct ListingTemplate : NewTemplate {
 struct Sale {
   double sold_price = 0;
   std::optional<std::string> sold_to;
+  // When the sale took place (else when it is recorded), and what the
+  // marketplace and the shipping took (fees default from the marketplace's
+  // rates; see FeeRates).
+  std::optional<Millis> sold_at = {};
+  std::optional<double> fees = {};
+  std::optional<double> shipping_cost = {};
 };
+
+// A sold listing's figures recorded afterwards; each member named is set.
+struct SaleChanges {
+  OptionalChange<std::string> sold_to;
+  Change<Millis> sold_at;
+  OptionalChange<double> fees;
+  OptionalChange<double> shipping_cost;
+};
+
+// What each marketplace takes of a sale by default: a percentage of the
+// price and a fixed amount. A new store takes nothing anywhere.
+struct FeeRate {
+  double percent = 0;
+  double fixed = 0;
+};
+using FeeRates = std::array<FeeRate, code_count<Marketplace>()>;
 
 struct PriceChange {
   double price = 0;
@@ -134,6 +156,9 @@ struct TemplateChanges {
 NewListing parse_new_listing(const Json& body);
 ListingChanges parse_listing_changes(const Json& body);
 Sale parse_sale(const Json& body);
+SaleChanges parse_sale_changes(const Json& body);
+// Every marketplace present, each {"percent": 0 to 100, "fixed": money}.
+FeeRates parse_fee_rates(const Json& body);
 PriceChange parse_price_change(const Json& body);
 NewTemplate parse_new_template(const Json& body);
 TemplateChanges parse_template_changes(const Json& body);
@@ -154,6 +179,7 @@ Json to_json(const Listing& listing);
 Json to_json(const ListingTemplate& listing_template);
 Json to_json(const ListingEvent& event);
 Json to_json(const Settings& settings);
+Json to_json(const FeeRates& rates);
 
 // Appends exactly the text of to_json(listing).dump(), without building the
 // JSON tree first: lists of listings are the service's busiest answer.

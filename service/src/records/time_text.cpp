@@ -89,6 +89,40 @@ std::string iso_timestamp(Millis at) {
   return text;
 }
 
+std::optional<Millis> parse_iso_timestamp(std::string_view text) {
+  const auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {
+    if (at + count > text.size()) return std::nullopt;
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+  if (!year || !month || !day || text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  if (*month < 1 || *month > 12 || *day < 1) return std::nullopt;
+  const Millis midnight = millis_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
+  // A 31st of a shorter month lands in the next one: refused.
+  if (civil_from_days(floor_div(midnight, kMillisPerDay)).month != static_cast<unsigned>(*month)) return std::nullopt;
+  if (text.size() == 10) return midnight;
+  const auto hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+  if (text.size() < 20 || text[10] != 'T' || text[13] != ':' || text[16] != ':' || !hour || !minute || !second ||
+      *hour > 23 || *minute > 59 || *second > 59) {
+    return std::nullopt;
+  }
+  int millis = 0;
+  std::size_t at = 19;
+  if (text[at] == '.') {
+    const auto fraction = digits(20, 3);
+    if (!fraction) return std::nullopt;
+    millis = *fraction;
+    at = 23;
+  }
+  if (at + 1 != text.size() || text[at] != 'Z') return std::nullopt;
+  return midnight + ((*hour * 60 + *minute) * 60 + *second) * 1000LL + millis;
+}
+
 std::string iso_day(Millis at) {
   const Civil c = civil_from_days(floor_div(at, kMillisPerDay));
   char text[24];

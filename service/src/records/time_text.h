@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace pw {
 
@@ -23,6 +25,10 @@ std::string iso_day(Millis at);
 std::string display_day(Millis at);
 // 20260209, as used in listing references.
 std::string compact_day(Millis at);
+
+// "2026-02-09T14:03:11.512Z" (the milliseconds optional) or "2026-02-09"
+// (its first millisecond); nothing for any other text or an impossible day.
+std::optional<Millis> parse_iso_timestamp(std::string_view text);
 
 // The first millisecond of the UTC day holding `at` (also before 1970).
 Millis day_start(Millis at);

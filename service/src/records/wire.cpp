@@ -16,6 +16,8 @@ template <typename Kind, typename T>
 decltype(auto) wire_value(const T& value) {
   if constexpr (std::is_same_v<Kind, field::Id>) {
     return id_text(value);
+  } else if constexpr (std::is_same_v<Kind, field::Timestamp> && is_optional_v<T>) {
+    return value ? std::optional<std::string>(iso_timestamp(*value)) : std::nullopt;
   } else if constexpr (std::is_same_v<Kind, field::Timestamp>) {
     return iso_timestamp(value);
   } else {
@@ -89,6 +91,14 @@ Json to_json(const Listing& listing) { return tree_of(listing); }
 Json to_json(const ListingTemplate& listing_template) { return tree_of(listing_template); }
 Json to_json(const ListingEvent& event) { return tree_of(event); }
 Json to_json(const Settings& settings) { return tree_of(settings); }
+
+Json to_json(const FeeRates& rates) {
+  Json j = Json::object();
+  for (std::size_t i = 0; i < rates.size(); ++i) {
+    j[std::string(Codes<Marketplace>::all[i])] = {{"percent", rates[i].percent}, {"fixed", rates[i].fixed}};
+  }
+  return j;
+}
 
 void append_json(std::string& out, const Listing& listing) {
   TextWriter(out).fill_object([&](TextWriter& writer) { write_members(writer, listing); });

@@ -88,7 +88,7 @@ ListingWrite apply_action(const Listing& listing, ListingAction action, Millis n
   return write;
 }
 
-ListingWrite sell_listing(const Listing& listing, const Sale& sale, Millis now) {
+ListingWrite sell_listing(const Listing& listing, const Sale& sale, Millis now, const FeeRate& rate) {
   if (!action_allowed(ListingAction::MarkSold, listing.status)) {
     throw conflict(refusal_message(ListingAction::MarkSold, listing.status));
   }
@@ -96,7 +96,30 @@ ListingWrite sell_listing(const Listing& listing, const Sale& sale, Millis now) 
   write.listing.status = action_result(ListingAction::MarkSold);
   write.listing.sold_price = sale.sold_price;
   write.listing.sold_to = sale.sold_to;
-  write.listing.sold_at = now;
+  write.listing.sold_at = sale.sold_at.value_or(now);
+  write.listing.fees = sale.fees;
+  if (!sale.fees && (rate.percent > 0 || rate.fixed > 0)) {
+    write.listing.fees = whole_cents(sale.sold_price * rate.percent / 100 + rate.fixed);
+  }
+  write.listing.shipping_cost = sale.shipping_cost;
+  return write;
+}
+
+ListingWrite record_sale(const Listing& listing, const SaleChanges& changes, Millis now) {
+  if (listing.status != ListingStatus::Sold) throw conflict("Only a sold listing has a sale to record");
+  ListingWrite write = write_of(listing, now, ListingEventKind::Updated);
+  Listing& l = write.listing;
+  std::string changed;
+  const auto set = [&](auto& member, const auto& change, const char* name) {
+    if (!change || member == *change) return;
+    member = *change;
+    changed += (changed.empty() ? "" : ", ") + std::string(name);
+  };
+  set(l.sold_to, changes.sold_to, "soldTo");
+  if (changes.sold_at) set(l.sold_at, std::optional<std::optional<Millis>>(changes.sold_at), "soldAt");
+  set(l.fees, changes.fees, "fees");
+  set(l.shipping_cost, changes.shipping_cost, "shippingCost");
+  if (!changed.empty()) write.event.detail = std::move(changed);
   return write;
 }
 

@@ -144,8 +144,15 @@ struct ListingWrite {
 // status does not allow it. Marking sold goes through sell_listing().
 ListingWrite apply_action(const Listing& listing, ListingAction action, Millis now);
 
-// Marks the listing sold: 409 unless it is ACTIVE or RELISTED.
-ListingWrite sell_listing(const Listing& listing, const Sale& sale, Millis now);
+// Marks the listing sold: 409 unless it is ACTIVE or RELISTED. The sale
+// took place at its own time, else now; a sale recorded without its fees
+// takes them from the marketplace's rate (its percentage of the price plus
+// its fixed amount, to the cent), when there is one.
+ListingWrite sell_listing(const Listing& listing, const Sale& sale, Millis now, const FeeRate& rate = {});
+
+// A sold listing's figures recorded afterwards: 409 for a listing that is
+// not sold. The history entry names the members that differ.
+ListingWrite record_sale(const Listing& listing, const SaleChanges& changes, Millis now);
 
 // A sale, and the other listings of the item that it ended (inventory sync).
 struct SaleOutcome {

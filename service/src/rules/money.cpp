@@ -25,6 +25,12 @@ std::string money_text(double amount) {
   return text;
 }
 
+double whole_cents(double amount) {
+  const double cents = amount * 100;
+  if (!(std::fabs(cents) < 1e15)) return amount;
+  return std::round(std::round(cents * 1e6) / 1e6) / 100.0;
+}
+
 double two_decimals(double value) { return std::round(value * 100) / 100; }
 
 double dollars_from_micros(double micros) { return micros / 1e6; }

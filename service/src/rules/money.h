@@ -13,6 +13,11 @@ namespace pw {
 // cent up. 409 when the result is too large to hold.
 double price_after_percent(double price, double percent);
 
+// An amount worked out from others (a fee from a rate), to whole cents,
+// half a cent up: first to a millionth of a cent, so that binary noise
+// below it does not decide a half cent.
+double whole_cents(double amount);
+
 // "12.50": two decimals, as the history writes amounts.
 std::string money_text(double amount);
 

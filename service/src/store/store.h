@@ -118,6 +118,8 @@ class StoreTransaction {
 
   virtual Settings settings() = 0;
   virtual void save_settings(const Settings& settings) = 0;
+  virtual FeeRates fee_rates() = 0;
+  virtual void save_fee_rates(const FeeRates& rates) = 0;
 
   // The template, its row locked; nullopt for an unknown id.
   virtual std::optional<ListingTemplate> listing_template(std::int64_t id) = 0;
@@ -181,6 +183,9 @@ class Store {
   ImportOutcome import_listings(const std::vector<ImportRow>& rows, Millis now);
 
   Settings save_settings(const Settings& settings);
+  FeeRates save_fee_rates(const FeeRates& rates);
+  // A sold listing's date, buyer, fees and shipping recorded afterwards.
+  Listing record_sale(std::int64_t id, const SaleChanges& changes, Millis now);
 
   // Photos (operations/photo_operations.cpp). The upload is decoded and
   // resized before its transaction, which only stores it.
@@ -224,6 +229,7 @@ class Store {
   // Oldest first; 404 for an unknown id.
   virtual std::vector<ListingEvent> history(std::int64_t id) = 0;
   virtual Settings settings() = 0;
+  virtual FeeRates fee_rates() = 0;
   // Templates, oldest first.
   virtual std::vector<ListingTemplate> templates(std::optional<Marketplace> marketplace) = 0;
   virtual std::optional<ListingTemplate> listing_template(std::int64_t id) = 0;

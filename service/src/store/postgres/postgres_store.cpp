@@ -101,6 +101,15 @@ std::optional<ListingTemplate> find_template(Connection& db, std::int64_t id, bo
   return read_template(r, 0);
 }
 
+FeeRates load_fee_rates(Connection& db) {
+  FeeRates rates{};
+  const Result r = db.query("SELECT marketplace, percent, fixed FROM fee_rates");
+  for (int i = 0; i < r.rows(); ++i) {
+    rates[static_cast<std::size_t>(postgres::stored_code<Marketplace>(r, i, 0))] = FeeRate{r.real(i, 1), r.real(i, 2)};
+  }
+  return rates;
+}
+
 std::optional<PhotoInfo> find_photo_info(Connection& db, const std::string& id) {
   const Result r = db.query("SELECT id, width, height, length(original) FROM photos WHERE id = $1", Params().add(id));
   if (r.rows() == 0) return std::nullopt;
@@ -199,6 +208,16 @@ class PostgresTransaction final : public StoreTransaction {
                   .add(s.automation.auto_price_reduction)
                   .add(s.automation.cross_post)
                   .add(s.automation.inventory_sync));
+  }
+
+  FeeRates fee_rates() override { return load_fee_rates(db_); }
+
+  void save_fee_rates(const FeeRates& rates) override {
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+      db_.query("INSERT INTO fee_rates (marketplace, percent, fixed) VALUES ($1, $2, $3) "
+                "ON CONFLICT (marketplace) DO UPDATE SET percent = $2, fixed = $3",
+                Params().add(Codes<Marketplace>::all[i]).add(rates[i].percent).add(rates[i].fixed));
+    }
   }
 
   std::optional<ListingTemplate> listing_template(std::int64_t id) override { return find_template(db_, id, true); }
@@ -526,6 +545,10 @@ std::vector<ListingEvent> PostgresStore::history(std::int64_t id) {
     }
     return events;
   });
+}
+
+FeeRates PostgresStore::fee_rates() {
+  return read([&](Connection& db) { return load_fee_rates(db); });
 }
 
 Settings PostgresStore::settings() {

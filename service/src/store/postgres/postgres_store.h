@@ -39,6 +39,7 @@ class PostgresStore final : public Store {
   std::optional<PhotoFile> photo(const std::string& id, PhotoSize size) override;
 
   Settings settings() override;
+  FeeRates fee_rates() override;
 
   std::vector<ListingTemplate> templates(std::optional<Marketplace> marketplace) override;
   std::optional<ListingTemplate> listing_template(std::int64_t id) override;

@@ -75,6 +75,15 @@ const char* insert_listing_sql() {
   return sql.c_str();
 }
 
+FeeRates load_fee_rates(Connection& db) {
+  FeeRates rates{};
+  auto q = db.prepare("SELECT marketplace, percent, fixed FROM fee_rates");
+  while (q.step()) {
+    rates[static_cast<std::size_t>(sqlite::stored_code<Marketplace>(q, 0))] = FeeRate{q.real(1), q.real(2)};
+  }
+  return rates;
+}
+
 std::optional<PhotoInfo> find_photo_info(Connection& db, const std::string& id) {
   auto q = db.prepare("SELECT id, width, height, length(original) FROM photos WHERE id = ?1");
   q.bind(1, id);
@@ -201,6 +210,18 @@ class SqliteTransaction final : public StoreTransaction {
         .bind(8, flag(s.automation.cross_post))
         .bind(9, flag(s.automation.inventory_sync));
     q.run();
+  }
+
+  FeeRates fee_rates() override { return load_fee_rates(db_); }
+
+  void save_fee_rates(const FeeRates& rates) override {
+    for (std::size_t i = 0; i < rates.size(); ++i) {
+      auto q = db_.prepare(
+          "INSERT INTO fee_rates (marketplace, percent, fixed) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT (marketplace) DO UPDATE SET percent = ?2, fixed = ?3");
+      q.bind(1, Codes<Marketplace>::all[i]).bind(2, rates[i].percent).bind(3, rates[i].fixed);
+      q.run();
+    }
   }
 
   std::optional<ListingTemplate> listing_template(std::int64_t id) override { return find_template(db_, id); }
@@ -459,6 +480,10 @@ std::vector<ListingEvent> SqliteStore::history(std::int64_t id) {
     snapshot.done();
     return events;
   });
+}
+
+FeeRates SqliteStore::fee_rates() {
+  return read([&](Connection& db) { return load_fee_rates(db); });
 }
 
 Settings SqliteStore::settings() {
