@@ -27,7 +27,7 @@ struct OverviewColumns {
   static constexpr int status = listing + 2;
   static constexpr int marketplace = listing + 3;
   static constexpr int condition = listing + 4;
-  // Part 1: the count and its asking prices; part 0: the sales figures.
+  // The listing counts: each count and its asking prices; the sales row: the sales figures.
   static constexpr int count = listing + 5;
   static constexpr int micros = listing + 6;
   static constexpr int selling_millis = listing + 7;
