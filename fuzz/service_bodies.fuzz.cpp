@@ -134,13 +134,16 @@ void check_batch(const ListingBatch& batch) {
 void check_import(const Json& body, const ListingImport& import) {
   const std::size_t rows = body.at("listings").size();
   PW_FUZZ_CHECK(rows >= 1 && rows <= kMaxImportRows, "an import holds 1 to 10,000 rows");
-  PW_FUZZ_CHECK(import.listings.size() + import.bad_rows.size() == rows, "every row is a listing or a bad row");
+  PW_FUZZ_CHECK(import.rows.size() + import.bad_rows.size() == rows, "every row is a listing or a bad row");
   for (std::size_t i = 0; i < import.bad_rows.size(); ++i) {
     PW_FUZZ_CHECK(import.bad_rows[i].row < rows, "a bad row is a row of the request");
     PW_FUZZ_CHECK(!import.bad_rows[i].message.empty(), "a bad row says why");
     if (i > 0) PW_FUZZ_CHECK(import.bad_rows[i - 1].row < import.bad_rows[i].row, "bad rows in order, once");
   }
-  for (const auto& listing : import.listings) check_listing(listing);
+  for (const auto& row : import.rows) {
+    check_listing(row.listing);
+    if (row.id) PW_FUZZ_CHECK(*row.id > 0, "a row names a listing by an id the service hands out");
+  }
 }
 
 void parse(Body kind, const Json& body) {

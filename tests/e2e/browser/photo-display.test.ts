@@ -1,56 +1,16 @@
-import { deflateSync } from "node:zlib";
 import type { APIRequestContext, Locator, Page } from "@playwright/test";
 import { expect, test } from "../support/fixtures";
+import { patternImage } from "../support/images";
 
 // A photo uploaded to the service and named by a listing shows on the
 // listing's card and in its details, as the service serves it to the page;
 // it is still there after a reload and on the listing's cross-listed copy.
 
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(bytes: Buffer): number {
-  let c = 0xffffffff;
-  for (const byte of bytes) c = CRC_TABLE[(c ^ byte) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function chunk(type: string, data: Buffer): Buffer {
-  const length = Buffer.alloc(4);
-  length.writeUInt32BE(data.length);
-  const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([length, body, crc]);
-}
-
-/** An RGB PNG of `width` x `height` whose colours depend on `seed`, so that each test's photo is a photo of its own. */
-function pngImage(width: number, height: number, seed: number): Buffer {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const rows: number[] = [];
-  for (let y = 0; y < height; y++) {
-    rows.push(0);
-    for (let x = 0; x < width; x++) rows.push((x * 7 + seed) & 0xff, (y * 5 + seed * 3) & 0xff, (x ^ y ^ seed) & 0xff);
-  }
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.from(rows))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
-
 type Listing = { id: string; pwid: string; title: string; photoUrls?: string[] };
 
 async function uploadPhoto(request: APIRequestContext, origin: string, seed: number): Promise<string> {
   const answer = await request.post("/api/photos", {
-    data: pngImage(640, 480, seed),
+    data: patternImage(640, 480, seed),
     headers: { "Content-Type": "image/png", Origin: origin },
   });
   expect(answer.status(), await answer.text()).toBe(201);

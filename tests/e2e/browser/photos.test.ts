@@ -1,51 +1,11 @@
 import type { APIRequestContext, Locator } from "@playwright/test";
-import { deflateSync } from "node:zlib";
 import { expect, test } from "../support/fixtures";
+import { plainImage } from "../support/images";
 
 type Listing = { id: string; pwid: string; title: string; photoUrls?: string[] };
 
 let serial = 0;
 const nextTag = () => `${process.pid}p${++serial}`;
-
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(bytes: Buffer): number {
-  let c = 0xffffffff;
-  for (const byte of bytes) c = (CRC_TABLE[(c ^ byte) & 0xff] as number) ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function chunk(type: string, data: Buffer): Buffer {
-  const length = Buffer.alloc(4);
-  length.writeUInt32BE(data.length);
-  const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([length, body, crc]);
-}
-
-/**
- * A small PNG of one colour. Each test's photos differ in colour: the service
- * names a photo by its bytes, so two equal images would be the same photo.
- */
-function png(red: number, green: number, blue: number, size = 8): Buffer {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(size, 0);
-  header.writeUInt32BE(size, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const row = Buffer.from([0, ...Array.from({ length: size }, () => [red, green, blue]).flat()]);
-  const pixels = Buffer.concat(Array.from({ length: size }, () => row));
-  return Buffer.concat([
-    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(pixels)),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
 
 /** Colours no other run of this suite uses, so every photo is new to the store. */
 function colours(count: number): [number, number, number][] {
@@ -91,7 +51,7 @@ test.describe("photos in the listing dialogs", () => {
     await dialog.getByLabel("Price").fill("45");
     await dialog.getByLabel("PWID").fill(`PWIDP${tag}`);
 
-    const [a, b, c] = colours(3).map((colour) => png(...colour));
+    const [a, b, c] = colours(3).map((colour) => plainImage(...colour));
     await dialog.getByLabel("Choose photos").setInputFiles([
       { name: "front.png", mimeType: "image/png", buffer: a as Buffer },
       { name: "back.png", mimeType: "image/png", buffer: b as Buffer },
@@ -132,7 +92,7 @@ test.describe("photos in the listing dialogs", () => {
     await expect(tiles(dialog)).toHaveCount(1);
 
     const [colour] = colours(1);
-    await dropFiles(photoArea(dialog), [{ name: "dial.png", type: "image/png", bytes: [...png(...(colour as [number, number, number]))] }]);
+    await dropFiles(photoArea(dialog), [{ name: "dial.png", type: "image/png", bytes: [...plainImage(...(colour as [number, number, number]))] }]);
     await dialog.getByLabel("Choose photos").setInputFiles({ name: "x.jpg", mimeType: "image/jpeg", buffer: Buffer.from("not a picture at all") });
     await expect(tiles(dialog)).toHaveCount(3);
     await expect(tiles(dialog).nth(2).getByRole("alert")).toHaveText("The body is not an image");
