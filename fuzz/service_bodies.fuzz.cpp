@@ -115,10 +115,15 @@ enum class Body {
 // of distinct ids, and a price or percent only for (and always for) a price change.
 void check_batch(const ListingBatch& batch) {
   PW_FUZZ_CHECK(!batch.ids.empty() && batch.ids.size() <= kMaxBatchIds, "a batch names 1 to 1,000 listings");
-  std::vector<std::int64_t> sorted = batch.ids;
+  PW_FUZZ_CHECK(batch.id_texts.size() == batch.ids.size(), "every id keeps its text for the answer");
+  std::vector<std::string> sorted = batch.id_texts;
   std::sort(sorted.begin(), sorted.end());
   PW_FUZZ_CHECK(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end(), "no id twice");
-  for (const auto id : batch.ids) PW_FUZZ_CHECK(id > 0, "ids are record ids");
+  for (std::size_t i = 0; i < batch.ids.size(); ++i) {
+    // A record id, or 0 for a text that names no listing (its own 404).
+    PW_FUZZ_CHECK(batch.ids[i] >= 0, "ids are record ids or name nothing");
+    PW_FUZZ_CHECK(batch.ids[i] == 0 || id_text(batch.ids[i]) == batch.id_texts[i], "an id is its own text");
+  }
   if (batch.action == BatchAction::Price) {
     PW_FUZZ_CHECK(batch.price.has_value() != batch.percent.has_value(), "a price change has price or percent");
   } else {
