@@ -16,7 +16,7 @@ function opensHere(event: MouseEvent): boolean {
 }
 
 /**
- * A link stretched over a card or row, under its box and its menu, so that a
+ * A link stretched over a card, under its box and its menu, so that a
  * click anywhere else on it opens the listing. An ordinary click goes through
  * `onView`, which keeps the list's view for Back; a middle click or one with
  * Ctrl/Cmd or Shift is left to the browser, which opens the details in a new

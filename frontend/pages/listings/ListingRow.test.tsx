@@ -22,37 +22,40 @@ function showRow() {
       </tbody>
     </table>,
   );
-  return { ...handlers, link: screen.getByRole("link", { name: `Open ${LISTING.title}` }) };
+  return { ...handlers, body: screen.getByText(LISTING.title) };
 }
 
 describe("a click on a listing's row", () => {
-  it("is taken by a link over the whole row to the listing's details, outside the Tab order", () => {
-    const { link } = showRow();
-    expect(link).toHaveAttribute("href", "/listings/a%2F7");
-    expect(link).toHaveAttribute("tabindex", "-1");
-    expect(link).toHaveClass("absolute", "inset-0");
-    expect(link.closest("tr")).toHaveClass("relative");
-  });
-
-  it("opens the details in this window, as View Details does", () => {
-    const { link, onView } = showRow();
-    const click = createEvent.click(link, { button: 0 });
-    fireEvent(link, click);
+  it("on its body opens the details in this window, as View Details does", () => {
+    const { body, onView } = showRow();
+    fireEvent.click(body, { button: 0 });
     expect(onView).toHaveBeenCalledTimes(1);
-    expect(click.defaultPrevented).toBe(true);
+    fireEvent.click(screen.getByText("$40.00"), { button: 0 });
+    expect(onView).toHaveBeenCalledTimes(2);
   });
 
   it.each([
     ["Ctrl", { ctrlKey: true }],
     ["Cmd", { metaKey: true }],
     ["Shift", { shiftKey: true }],
-    ["the middle button", { button: 1 }],
-  ])("with %s is left to the browser, which opens a new tab", (_how, init) => {
-    const { link, onView } = showRow();
-    const click = createEvent.click(link, { button: 0, ...init });
-    fireEvent(link, click);
+  ])("with %s opens the details in a new tab", (_how, init) => {
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    const { body, onView } = showRow();
+    fireEvent.click(body, { button: 0, ...init });
     expect(onView).not.toHaveBeenCalled();
-    expect(click.defaultPrevented).toBe(false);
+    expect(open).toHaveBeenCalledWith("/listings/a%2F7", "_blank", "noopener");
+    open.mockRestore();
+  });
+
+  it("with the middle button opens the details in a new tab", () => {
+    const open = vi.spyOn(window, "open").mockReturnValue(null);
+    const { body, onView } = showRow();
+    fireEvent(body, createEvent(
+      "auxclick", body, { button: 1, bubbles: true }, { EventType: "MouseEvent" },
+    ));
+    expect(onView).not.toHaveBeenCalled();
+    expect(open).toHaveBeenCalledWith("/listings/a%2F7", "_blank", "noopener");
+    open.mockRestore();
   });
 
   it.each([
@@ -62,5 +65,10 @@ describe("a click on a listing's row", () => {
     const { onView } = showRow();
     fireEvent.click(target());
     expect(onView).not.toHaveBeenCalled();
+  });
+
+  it("holds no link stretched over the row, which a web view may stretch over the whole page", () => {
+    showRow();
+    expect(document.querySelector("tr [data-slot=listing-details-link]")).toBeNull();
   });
 });

@@ -1,11 +1,11 @@
-import { useCallback, useRef, type Ref } from "react";
+import { useCallback, useRef, type MouseEvent as ReactMouseEvent, type Ref } from "react";
 import { Eye } from "lucide-react";
 import { conditionLabel } from "../../api/records";
 import { cn } from "../../ui/cn";
 import { formatCount, formatPrice } from "../../ui/format";
 import type { ListingItemProps } from "./ListingCard";
 import { ListingActionMenu } from "./ListingActionMenu";
-import { ListingDetailsLink } from "./ListingDetailsLink";
+import { listingDetailsPath } from "../../listing/listingPaths";
 import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
 import { ListingPicture } from "./ListingPicture";
 import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "../../listing/listingView";
@@ -27,6 +27,11 @@ export type ListingRowProps = ListingItemProps & {
 };
 
 const CELL = "p-4";
+
+// A click on one of the row's own controls (its box, its menu, a link in a
+// cell) is theirs, not the row's.
+const onAControl = (event: ReactMouseEvent) =>
+  (event.target as Element).closest("a, button, input, select, textarea, label, [role=menu]") !== null;
 const VIEWS_ICON = <Eye className="size-4" aria-hidden="true" />;
 
 export function ListingRow({
@@ -63,22 +68,35 @@ export function ListingRow({
       aria-hidden={leaving || undefined}
       aria-selected={onSelect ? selected : undefined}
       data-focused={focused || undefined}
+      // A click on the row's body opens the listing as View Details does;
+      // with Ctrl, Cmd or Shift, or the middle button, in a new tab. The row
+      // takes the click itself: a link stretched over a table row would need
+      // the row to hold it, which not every web view lets a row do.
+      onClick={(event) => {
+        if (onAControl(event)) return;
+        if (event.ctrlKey || event.metaKey || event.shiftKey) {
+          window.open(listingDetailsPath(listing.id), "_blank", "noopener");
+        } else if (event.button === 0 && !event.altKey) {
+          onView();
+        }
+      }}
+      onAuxClick={(event) => {
+        if (event.button === 1 && !onAControl(event)) window.open(listingDetailsPath(listing.id), "_blank", "noopener");
+      }}
       className={cn(
-        // Relative: the row's link is stretched over the whole row.
-        "relative border-b border-border transition-colors hover:bg-bg-tertiary/50",
+        "cursor-pointer border-b border-border transition-colors hover:bg-bg-tertiary/50",
         selected && "bg-pw-yellow/5",
         focused && "outline-2 -outline-offset-2 outline-pw-yellow",
         leaving && "pointer-events-none",
       )}
     >
       <td className={CELL}>
-        <ListingDetailsLink listingId={listing.id} title={listingTitle(listing)} onView={onView} />
         <div className="flex items-center gap-3">
           {onSelect && (
             <input
               type="checkbox"
               aria-label={`Select ${listingTitle(listing)}`}
-              className="relative size-4 shrink-0 accent-pw-yellow"
+              className="size-4 shrink-0 accent-pw-yellow"
               checked={selected}
               onChange={(event) => onSelect((event.nativeEvent as MouseEvent).shiftKey === true)}
             />
