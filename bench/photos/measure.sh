@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures photo uploads on loopback: for a 12 and a 48 megapixel JPEG, the
 # time from the request to its answer (the three sizes stored) and the
-# service's peak memory (VmHWM of a service started for that size alone);
+# service's peak memory (VmHWM of a service started for that upload alone);
 # then 24 photos sent at once, and the time to the last answer.
 #
 #   bench/photos/measure.sh [path/to/parcelwise-service]
@@ -34,16 +34,27 @@ median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 echo "# $(date -u +%FT%TZ) $(uname -srm), $(nproc) cores; $runs uploads of each size"
 for size in "12 4000 3000" "48 8000 6000"; do
   read -r mp width height <<<"$size"
-  for i in $(seq 1 "$runs"); do "$work/make_photo" "$width" "$height" "$i" "$work/p$mp-$i.jpg"; done
-  start_service
-  for i in $(seq 1 "$runs"); do upload "$work/p$mp-$i.jpg"; done >"$work/times-$mp"
+  for i in $(seq 1 "$runs"); do
+    "$work/make_photo" "$width" "$height" "$i" "$work/p$mp-$i.jpg"
+    "$work/make_photo" 1000 750 "$((900 + i))" "$work/w$mp-$i.jpg"
+  done
+  # A service of its own for each upload: its peak is that upload's (one
+  # service taking several keeps the memory of each request thread's own
+  # allocator arena, and its peak grows with the number of threads used).
+  hwm=0
+  : >"$work/times-$mp"
+  for i in $(seq 1 "$runs"); do
+    start_service
+    upload "$work/w$mp-$i.jpg" >/dev/null  # a small photo first: the first upload also starts libvips
+    upload "$work/p$mp-$i.jpg" >>"$work/times-$mp"
+    hwm=$(awk -v was="$hwm" '/VmHWM/ { print ($2 > was ? $2 : was) }' "/proc/$pid/status")
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+  done
   grep -qv ' 201$' "$work/times-$mp" && { echo "an upload was refused:"; cat "$work/times-$mp"; exit 1; }
-  hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
   bytes=$(stat -c %s "$work/p$mp-1.jpg")
-  printf '%s MP JPEG (%s bytes): median %s s, slowest %s s to the answer; service peak memory %s MB\n' \
+  printf '%s MP JPEG (%s bytes): median %s s, slowest %s s to the answer; largest peak memory of one upload %s MB\n' \
     "$mp" "$bytes" "$(cut -d' ' -f1 "$work/times-$mp" | median)" "$(cut -d' ' -f1 "$work/times-$mp" | sort -n | tail -1)" \
     "$((hwm / 1024))"
-  kill "$pid"; wait "$pid" 2>/dev/null || true
 done
 
 # 24 twelve-megapixel photos at once, as a seller adding a whole item does.

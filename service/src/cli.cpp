@@ -185,6 +185,11 @@ int run(int argc, char** argv) {
     return 0;
   }
 
+  // Two libvips workers per photo upload (photos/photo_processing.cpp).
+  // libvips reads this as the process starts using it; set later, a 48 MP
+  // upload's peak memory went from 139 to 170 MB.
+  setenv("VIPS_CONCURRENCY", "2", 0);
+
   // Stop signals are taken by one thread (below) instead of interrupting
   // whichever thread happens to run; the request threads inherit this mask.
   sigset_t stop_signals;

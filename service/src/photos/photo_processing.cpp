@@ -27,7 +27,9 @@ void start_vips() {
     // so uploads side by side still use every core. Measured with
     // bench/photos/measure.sh on 15 cores: two gave the quickest 12 MP
     // upload (321 ms against 427 with one and 478 with four) and kept a
-    // 48 MP upload's peak at 139 MB (287 MB with a worker per core).
+    // 48 MP upload's peak at 139 MB (287 MB with a worker per core). The
+    // service also sets VIPS_CONCURRENCY as it starts (cli.cpp), which
+    // libvips heeds where a later call is not enough for its buffers.
     vips_concurrency_set(2);
   });
 }
