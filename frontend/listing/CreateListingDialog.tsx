@@ -109,24 +109,29 @@ function ListingForm({
     [errors[name] ? field(`${name}-error`) : undefined, extra].filter(Boolean).join(" ") || undefined;
   const invalid = (name: ListingFormField) => (errors[name] ? true : undefined);
 
+  // A one-line text field with its label and its message.
+  const textField = (name: "title" | "pwid" | "internalPalletId", label: string, placeholder: string) => (
+    <div>
+      <Label htmlFor={field(name)} className={LABEL}>
+        {label}
+      </Label>
+      <Input
+        id={field(name)}
+        name={name}
+        placeholder={placeholder}
+        value={values[name]}
+        onChange={change(name)}
+        aria-invalid={invalid(name)}
+        aria-describedby={describedBy(name)}
+        className={cn(errors[name] && "ring-error")}
+      />
+      <FieldError id={field(`${name}-error`)}>{errors[name]}</FieldError>
+    </div>
+  );
+
   return (
     <form ref={formRef} className="flex flex-col gap-4" noValidate onSubmit={submit}>
-      <div>
-        <Label htmlFor={field("title")} className={LABEL}>
-          Title
-        </Label>
-        <Input
-          id={field("title")}
-          name="title"
-          placeholder="Enter listing title..."
-          value={values.title}
-          onChange={change("title")}
-          aria-invalid={invalid("title")}
-          aria-describedby={describedBy("title")}
-          className={cn(errors.title && "ring-error")}
-        />
-        <FieldError id={field("title-error")}>{errors.title}</FieldError>
-      </div>
+      {textField("title", "Title", "Enter listing title...")}
       <div className="grid grid-cols-2 gap-4">
         <div>
           <Label htmlFor={field("marketplace")} className={LABEL}>
@@ -193,40 +198,10 @@ function ListingForm({
           </select>
           <FieldError id={field("condition-error")}>{errors.condition}</FieldError>
         </div>
-        <div>
-          <Label htmlFor={field("pwid")} className={LABEL}>
-            PWID
-          </Label>
-          <Input
-            id={field("pwid")}
-            name="pwid"
-            placeholder="PWID..."
-            value={values.pwid}
-            onChange={change("pwid")}
-            aria-invalid={invalid("pwid")}
-            aria-describedby={describedBy("pwid")}
-            className={cn(errors.pwid && "ring-error")}
-          />
-          <FieldError id={field("pwid-error")}>{errors.pwid}</FieldError>
-        </div>
+        {textField("pwid", "PWID", "PWID...")}
       </div>
       <div className="grid grid-cols-2 gap-4">
-        <div>
-          <Label htmlFor={field("internalPalletId")} className={LABEL}>
-            Pallet
-          </Label>
-          <Input
-            id={field("internalPalletId")}
-            name="internalPalletId"
-            placeholder="Pallet code..."
-            value={values.internalPalletId}
-            onChange={change("internalPalletId")}
-            aria-invalid={invalid("internalPalletId")}
-            aria-describedby={describedBy("internalPalletId")}
-            className={cn(errors.internalPalletId && "ring-error")}
-          />
-          <FieldError id={field("internalPalletId-error")}>{errors.internalPalletId}</FieldError>
-        </div>
+        {textField("internalPalletId", "Pallet", "Pallet code...")}
       </div>
       <div>
         <Label htmlFor={field("description")} className={LABEL}>

@@ -12,12 +12,6 @@ namespace {
 
 std::string id_of(const Json& listing) { return listing["id"].get<std::string>(); }
 
-void set_inventory_sync(Service& service, bool on) {
-  Json settings = service.get("/api/settings").json();
-  settings["automation"]["inventorySync"] = on;
-  ASSERT_EQ(service.put("/api/settings", settings).status, 200);
-}
-
 std::string status_of(Service& service, const std::string& id) {
   return service.get("/api/listings/" + id).json()["status"];
 }

@@ -8,12 +8,6 @@ namespace {
 
 std::string id_of(const Json& listing) { return listing["id"].get<std::string>(); }
 
-void set_inventory_sync(Service& service, bool on) {
-  Json settings = service.get("/api/settings").json();
-  settings["automation"]["inventorySync"] = on;
-  ASSERT_EQ(service.put("/api/settings", settings).status, 200);
-}
-
 // An item sold on eBay on Dec 29, 2026, with a Mercari listing that the sale
 // ended and a Facebook draft.
 struct SoldItem {

@@ -228,6 +228,12 @@ Json Service::listing_through(const std::vector<std::string>& actions, const Jso
   return listing;
 }
 
+void set_inventory_sync(Service& service, bool on) {
+  Json settings = service.get("/api/settings").json();
+  settings["automation"]["inventorySync"] = on;
+  ASSERT_EQ(service.put("/api/settings", settings).status, 200);
+}
+
 std::string store_snapshot(Service& service) {
   const Reply listings = service.get("/api/listings");
   std::string snapshot = listings.body;

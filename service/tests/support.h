@@ -136,6 +136,9 @@ class Service {
   int port_ = 0;
 };
 
+// Turns the Settings screen's inventory sync on or off.
+void set_inventory_sync(Service& service, bool on);
+
 // Every listing and its history as the service answers them: equal before
 // and after a request that must change nothing.
 std::string store_snapshot(Service& service);
