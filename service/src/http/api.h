@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "photos/photo_processing.h"
 #include "records/records.h"
 #include "records/time_text.h"
 #include "store/store.h"
@@ -19,7 +20,7 @@ namespace pw {
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxImportBodyBytes = 16 * 1024 * 1024;
 // A photo: see photos/photo_processing.h.
-inline constexpr std::size_t kMaxPhotoBodyBytes = 25 * 1024 * 1024;
+inline constexpr std::size_t kMaxPhotoBodyBytes = kMaxPhotoBytes;
 // The largest body of any operation.
 inline constexpr std::size_t kMaxAnyBodyBytes = kMaxPhotoBodyBytes;
 

@@ -41,7 +41,6 @@ struct Id {};         // a record id, decimal text on the wire
 struct Reference {};  // "LS-20260209-0001"
 struct Amount {};     // a sale's price: any finite number, 0 or more
 struct Timestamp {};  // ISO 8601 text on the wire
-struct Kept {};       // kept in the store, not on the wire
 
 }  // namespace field
 

@@ -101,7 +101,7 @@ struct ListingMember {
   using KindType = Kind;
   static constexpr bool set_by_caller = !std::is_same_v<Change, std::nullptr_t>;
 
-  const char* wire;    // nullptr: kept in the store, not on the wire
+  const char* wire;    // its name on the wire
   const char* column;  // the same in both stores
   T Owner::*field;
   Change change;

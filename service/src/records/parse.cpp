@@ -110,7 +110,7 @@ class BodyReader {
   }
 
   // A list of texts; what each may be is the member's rule.
-  std::vector<std::string> web_addresses(const char* name) const {
+  std::vector<std::string> texts(const char* name) const {
     const Json& value = body_.at(name);
     if (!value.is_array()) throw bad_request(std::string(name) + " must be a list of addresses");
     std::vector<std::string> addresses;
@@ -176,7 +176,7 @@ T read_member(const BodyReader& reader, const char* name) {
                        std::is_same_v<Kind, field::Amount>) {
     value = reader.amount(name);
   } else if constexpr (std::is_same_v<Kind, field::PhotoAddresses>) {
-    value = reader.web_addresses(name);
+    value = reader.texts(name);
   } else {
     value = reader.text(name, /*allow_blank=*/std::is_same_v<Kind, field::Description>);
   }
@@ -200,7 +200,7 @@ const std::vector<ServiceMember>& listing_service_members() {
     std::vector<ServiceMember> list;
     for_each_listing_member([&](const auto& member) {
       if constexpr (!std::decay_t<decltype(member)>::set_by_caller) {
-        if (member.wire) list.push_back({member.wire, member.set_by});
+        list.push_back({member.wire, member.set_by});
       }
     });
     return list;
@@ -210,8 +210,11 @@ const std::vector<ServiceMember>& listing_service_members() {
 
 }  // namespace
 
-NewListing parse_new_listing(const Json& body) {
-  BodyReader reader(body, listing_input_members(), listing_service_members());
+namespace {
+
+// The members of a new listing, read from a body that may hold `members`.
+NewListing read_new_listing(const Json& body, const std::vector<std::string_view>& members) {
+  BodyReader reader(body, members, listing_service_members());
   NewListing listing;
   for_each_caller_member([&](const auto& member) {
     if (member.has(kRequired)) reader.require(member.wire);
@@ -225,6 +228,21 @@ NewListing parse_new_listing(const Json& body) {
   });
   return listing;
 }
+
+// An import row's members: a new listing's, and the stored listing it may name.
+const std::vector<std::string_view>& import_row_members() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> list = listing_input_members();
+    list.push_back("id");
+    list.push_back("listingId");
+    return list;
+  }();
+  return names;
+}
+
+}  // namespace
+
+NewListing parse_new_listing(const Json& body) { return read_new_listing(body, listing_input_members()); }
 
 ListingChanges parse_listing_changes(const Json& body) {
   BodyReader reader(body, listing_input_members(), listing_service_members());
@@ -455,26 +473,19 @@ ListingBatch parse_batch(const Json& body) {
 ImportRow parse_import_row(const Json& row) {
   if (!row.is_object()) throw bad_request("The request body must be a JSON object");
   ImportRow parsed;
-  Json body = row;
-  if (auto id = body.find("id"); id != body.end()) {
-    if (!id->is_null()) {
-      if (!id->is_string()) throw bad_request("id must be a text");
-      parsed.id = parse_id(id->get_ref<const std::string&>());
-    }
-    body.erase(id);
+  if (auto id = row.find("id"); id != row.end() && !id->is_null()) {
+    if (!id->is_string()) throw bad_request("id must be a text");
+    parsed.id = parse_id(id->get_ref<const std::string&>());
   }
-  if (auto reference = body.find("listingId"); reference != body.end()) {
-    if (!reference->is_null()) {
-      if (!reference->is_string()) throw bad_request("listingId must be a text");
-      parsed.listing_id = reference->get<std::string>();
-    }
-    body.erase(reference);
+  if (auto reference = row.find("listingId"); reference != row.end() && !reference->is_null()) {
+    if (!reference->is_string()) throw bad_request("listingId must be a text");
+    parsed.listing_id = reference->get<std::string>();
   }
-  parsed.listing = parse_new_listing(body);
+  parsed.listing = read_new_listing(row, import_row_members());
   // The members the row gives; an absent or null one leaves a stored
   // listing's member as it is.
   for_each_caller_member([&](const auto& member) {
-    if (body.contains(member.wire) && !body.at(member.wire).is_null()) {
+    if (row.contains(member.wire) && !row.at(member.wire).is_null()) {
       parsed.changes.*member.change = parsed.listing.*member.field;
     }
   });

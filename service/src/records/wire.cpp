@@ -30,7 +30,6 @@ template <typename Out>
 void write_members(Out& out, const Listing& l) {
   for_each_listing_member([&](const auto& member) {
     using Member = std::decay_t<decltype(member)>;
-    if (!member.wire) return;
     out.member(member.wire, wire_value<typename Member::KindType>(l.*member.field));
   });
 }

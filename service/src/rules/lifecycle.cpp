@@ -116,7 +116,7 @@ ListingWrite record_sale(const Listing& listing, const SaleChanges& changes, Mil
     changed += (changed.empty() ? "" : ", ") + std::string(name);
   };
   set(l.sold_to, changes.sold_to, "soldTo");
-  if (changes.sold_at) set(l.sold_at, std::optional<std::optional<Millis>>(changes.sold_at), "soldAt");
+  set(l.sold_at, changes.sold_at, "soldAt");
   set(l.fees, changes.fees, "fees");
   set(l.shipping_cost, changes.shipping_cost, "shippingCost");
   if (!changed.empty()) write.event.detail = std::move(changed);

@@ -20,7 +20,6 @@ using pg::Bytes;
 using pg::Connection;
 using pg::Params;
 using pg::Result;
-using postgres::optional_code;
 using postgres::read_listing;
 using postgres::read_listings;
 using postgres::read_template;
@@ -228,19 +227,12 @@ class PostgresTransaction final : public StoreTransaction {
         "default_handling_time, default_format, default_condition, best_offer_enabled, is_active, category_name, "
         "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $12) "
         "RETURNING " PW_TEMPLATE_COLUMNS,
-        Params()
-            .add(Bytes{t.name})
-            .add(code(t.marketplace))
-            .add(Bytes{t.title_template})
-            .add(Bytes{t.description_template})
-            .add(t.default_shipping_price)
-            .add(t.default_handling_time)
-            .add(optional_code(t.default_format))
-            .add(optional_code(t.default_condition))
-            .add(t.best_offer_enabled)
-            .add(t.is_active)
-            .add_bytes(t.category_name)
-            .add(now));
+        [&] {
+          Params params;
+          postgres::add_template(params, t);
+          params.add(now);
+          return params;
+        }());
     return read_template(r, 0);
   }
 
@@ -249,20 +241,13 @@ class PostgresTransaction final : public StoreTransaction {
         "UPDATE templates SET name = $2, marketplace = $3, title_template = $4, description_template = $5, "
         "default_shipping_price = $6, default_handling_time = $7, default_format = $8, default_condition = $9, "
         "best_offer_enabled = $10, is_active = $11, category_name = $12, updated_at = $13 WHERE id = $1",
-        Params()
-            .add(t.id)
-            .add(Bytes{t.name})
-            .add(code(t.marketplace))
-            .add(Bytes{t.title_template})
-            .add(Bytes{t.description_template})
-            .add(t.default_shipping_price)
-            .add(t.default_handling_time)
-            .add(optional_code(t.default_format))
-            .add(optional_code(t.default_condition))
-            .add(t.best_offer_enabled)
-            .add(t.is_active)
-            .add_bytes(t.category_name)
-            .add(t.updated_at));
+        [&] {
+          Params params;
+          params.add(t.id);
+          postgres::add_template(params, t);
+          params.add(t.updated_at);
+          return params;
+        }());
   }
 
   void remove_template(std::int64_t id) override {

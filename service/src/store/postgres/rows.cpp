@@ -97,6 +97,20 @@ ListingTemplate read_template(const Result& r, int row) {
   return t;
 }
 
+void add_template(Params& params, const NewTemplate& t) {
+  params.add(Bytes{t.name})
+      .add(code(t.marketplace))
+      .add(Bytes{t.title_template})
+      .add(Bytes{t.description_template})
+      .add(t.default_shipping_price)
+      .add(t.default_handling_time)
+      .add(optional_code(t.default_format))
+      .add(optional_code(t.default_condition))
+      .add(t.best_offer_enabled)
+      .add(t.is_active)
+      .add_bytes(t.category_name);
+}
+
 Settings read_settings(const Result& r) {
   Settings s;
   if (r.rows() == 0) return s;

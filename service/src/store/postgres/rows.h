@@ -41,6 +41,8 @@ std::vector<Listing> read_listings(const pg::Result& r);
 void add_listing(pg::Params& params, const Listing& listing, WrittenMembers which);
 
 ListingTemplate read_template(const pg::Result& r, int row);
+// A template's members in the order of PW_TEMPLATE_COLUMNS, name to category_name.
+void add_template(pg::Params& params, const NewTemplate& t);
 Settings read_settings(const pg::Result& r);
 
 }  // namespace pw::postgres

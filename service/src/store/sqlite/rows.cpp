@@ -50,6 +50,21 @@ int bind_listing(Statement& statement, const Listing& listing, int first, Writte
   return index;
 }
 
+int bind_template(Statement& statement, const NewTemplate& t, int first) {
+  statement.bind(first, t.name)
+      .bind(first + 1, code(t.marketplace))
+      .bind(first + 2, t.title_template)
+      .bind(first + 3, t.description_template)
+      .bind(first + 4, t.default_shipping_price)
+      .bind(first + 5, t.default_handling_time)
+      .bind(first + 6, optional_code(t.default_format))
+      .bind(first + 7, optional_code(t.default_condition))
+      .bind(first + 8, optional_flag(t.best_offer_enabled))
+      .bind(first + 9, flag(t.is_active))
+      .bind(first + 10, t.category_name);
+  return first + 11;
+}
+
 ListingTemplate read_template(const Statement& row) {
   ListingTemplate t;
   t.id = row.int64(0);

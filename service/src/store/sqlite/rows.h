@@ -42,6 +42,10 @@ Listing read_listing(const Statement& row);
 // from parameter `first` on; answers the number of the next parameter.
 int bind_listing(Statement& statement, const Listing& listing, int first, WrittenMembers which);
 
+// Binds a template's members in the order of PW_TEMPLATE_COLUMNS (name to
+// category_name) from parameter `first` on; answers the next parameter.
+int bind_template(Statement& statement, const NewTemplate& t, int first);
+
 // Rows selected with the columns below, in their order.
 ListingTemplate read_template(const Statement& row);
 Settings read_settings(const Statement& row);

@@ -231,18 +231,7 @@ class SqliteTransaction final : public StoreTransaction {
         "INSERT INTO templates (name, marketplace, title_template, description_template, default_shipping_price, "
         "default_handling_time, default_format, default_condition, best_offer_enabled, is_active, category_name, "
         "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?12)");
-    q.bind(1, t.name)
-        .bind(2, code(t.marketplace))
-        .bind(3, t.title_template)
-        .bind(4, t.description_template)
-        .bind(5, t.default_shipping_price)
-        .bind(6, t.default_handling_time)
-        .bind(7, sqlite::optional_code(t.default_format))
-        .bind(8, sqlite::optional_code(t.default_condition))
-        .bind(9, sqlite::optional_flag(t.best_offer_enabled))
-        .bind(10, sqlite::flag(t.is_active))
-        .bind(11, t.category_name)
-        .bind(12, now);
+    q.bind(sqlite::bind_template(q, t, 1), now);
     q.run();
     auto created = find_template(db_, db_.last_insert_rowid());
     if (!created) throw std::runtime_error("a template just written cannot be read back");
@@ -254,19 +243,8 @@ class SqliteTransaction final : public StoreTransaction {
         "UPDATE templates SET name = ?2, marketplace = ?3, title_template = ?4, description_template = ?5, "
         "default_shipping_price = ?6, default_handling_time = ?7, default_format = ?8, default_condition = ?9, "
         "best_offer_enabled = ?10, is_active = ?11, category_name = ?12, updated_at = ?13 WHERE id = ?1");
-    q.bind(1, t.id)
-        .bind(2, t.name)
-        .bind(3, code(t.marketplace))
-        .bind(4, t.title_template)
-        .bind(5, t.description_template)
-        .bind(6, t.default_shipping_price)
-        .bind(7, t.default_handling_time)
-        .bind(8, sqlite::optional_code(t.default_format))
-        .bind(9, sqlite::optional_code(t.default_condition))
-        .bind(10, sqlite::optional_flag(t.best_offer_enabled))
-        .bind(11, sqlite::flag(t.is_active))
-        .bind(12, t.category_name)
-        .bind(13, t.updated_at);
+    q.bind(1, t.id);
+    q.bind(sqlite::bind_template(q, t, 2), t.updated_at);
     q.run();
   }
 
