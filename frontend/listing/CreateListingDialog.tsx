@@ -129,29 +129,39 @@ function ListingForm({
     </div>
   );
 
+  // A choice of codes with its label and its message. A listing from the
+  // service may carry a code this build does not know: it stays chosen.
+  const codeField = <Code extends string>(
+    name: "marketplace" | "condition",
+    label: string,
+    codes: readonly Code[],
+    labels: Readonly<Record<Code, string>>,
+  ) => (
+    <div>
+      <Label htmlFor={field(name)} className={LABEL}>
+        {label}
+      </Label>
+      <select
+        id={field(name)}
+        name={name}
+        className={cn(FIELD, errors[name] && FIELD_INVALID)}
+        value={values[name]}
+        onChange={change(name)}
+        aria-invalid={invalid(name)}
+        aria-describedby={describedBy(name)}
+      >
+        {!(codes as readonly string[]).includes(values[name]) && <option value={values[name]} />}
+        <CodeOptions codes={codes} labels={labels} />
+      </select>
+      <FieldError id={field(`${name}-error`)}>{errors[name]}</FieldError>
+    </div>
+  );
+
   return (
     <form ref={formRef} className="flex flex-col gap-4" noValidate onSubmit={submit}>
       {textField("title", "Title", "Enter listing title...")}
       <div className="grid grid-cols-2 gap-4">
-        <div>
-          <Label htmlFor={field("marketplace")} className={LABEL}>
-            Marketplace
-          </Label>
-          <select
-            id={field("marketplace")}
-            name="marketplace"
-            className={cn(FIELD, errors.marketplace && FIELD_INVALID)}
-            value={values.marketplace}
-            onChange={change("marketplace")}
-            aria-invalid={invalid("marketplace")}
-            aria-describedby={describedBy("marketplace")}
-          >
-            {/* A listing from the service may carry a code this build does not know. */}
-            {!(MARKETPLACES as readonly string[]).includes(values.marketplace) && <option value={values.marketplace} />}
-            <CodeOptions codes={MARKETPLACES} labels={MARKETPLACE_LABELS} />
-          </select>
-          <FieldError id={field("marketplace-error")}>{errors.marketplace}</FieldError>
-        </div>
+        {codeField("marketplace", "Marketplace", MARKETPLACES, MARKETPLACE_LABELS)}
         <div>
           <Label htmlFor={field("price")} className={LABEL}>
             Price
@@ -180,24 +190,7 @@ function ListingForm({
         </div>
       </div>
       <div className="grid grid-cols-2 gap-4">
-        <div>
-          <Label htmlFor={field("condition")} className={LABEL}>
-            Condition
-          </Label>
-          <select
-            id={field("condition")}
-            name="condition"
-            className={cn(FIELD, errors.condition && FIELD_INVALID)}
-            value={values.condition}
-            onChange={change("condition")}
-            aria-invalid={invalid("condition")}
-            aria-describedby={describedBy("condition")}
-          >
-            {!(ITEM_CONDITIONS as readonly string[]).includes(values.condition) && <option value={values.condition} />}
-            <CodeOptions codes={ITEM_CONDITIONS} labels={CONDITION_LABELS} />
-          </select>
-          <FieldError id={field("condition-error")}>{errors.condition}</FieldError>
-        </div>
+        {codeField("condition", "Condition", ITEM_CONDITIONS, CONDITION_LABELS)}
         {textField("pwid", "PWID", "PWID...")}
       </div>
       <div className="grid grid-cols-2 gap-4">
