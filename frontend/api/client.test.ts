@@ -1,5 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiError, apiRequest, listingsApi, listingsPath, settingsApi, statsApi, templatesApi } from "./client";
+import {
+  ApiError,
+  alertsApi,
+  apiRequest,
+  connectionsApi,
+  listingsApi,
+  listingsPath,
+  operationsApi,
+  settingsApi,
+  statsApi,
+  tasksApi,
+  templatesApi,
+} from "./client";
 
 type Call = { url: string; method: string; headers: Record<string, string>; body: string | undefined };
 
@@ -74,6 +86,7 @@ describe("operations", () => {
     ["stats getRevenue 0", () => statsApi.getRevenue(0), "GET", "/api/stats/revenue", undefined],
     ["stats getSellThrough", () => statsApi.getSellThrough(), "GET", "/api/stats/sell-through", undefined],
     ["an id holding / and ? goes in unescaped", () => listingsApi.getById("a/b?c=1"), "GET", "/api/listings/a/b?c=1", undefined],
+    ["listings update sets and removes the category", () => listingsApi.update("7", { categoryId: "9355", itemSpecifics: null }), "PATCH", "/api/listings/7", { categoryId: "9355", itemSpecifics: null }],
   ];
 
   it.each(cases)("%s", async (_name, call, method, url, body) => {
@@ -83,6 +96,52 @@ describe("operations", () => {
     expect(lastCall().headers).toEqual({ "Content-Type": "application/json" });
     if (body === undefined) expect(lastCall().body).toBeUndefined();
     else expect(JSON.parse(lastCall().body!)).toEqual(body);
+  });
+
+  // The connections' operations; their lists come wrapped, so each answer is the wrapping the service sends.
+  const EBAY_KEYS = { environment: "sandbox", clientId: "app-1", clientSecret: "cert-1", ruName: "Fern-App-1", postalCode: "97201" } as const;
+  const syncCases: [string, () => Promise<unknown>, string, string, unknown, unknown][] = [
+    ["connections getAll", () => connectionsApi.getAll(), "GET", "/api/connections", undefined, []],
+    ["connect eBay", () => connectionsApi.connectEbay(EBAY_KEYS), "PUT", "/api/connections/EBAY", EBAY_KEYS, {}],
+    ["eBay consent", () => connectionsApi.consentEbay("https://fern.example/accepted?code=v%5E1&state=s1"), "POST", "/api/connections/EBAY/consent", { redirectUrl: "https://fern.example/accepted?code=v%5E1&state=s1" }, {}],
+    ["connect Shopify with a token", () => connectionsApi.connectShopify({ shop: "fern.myshopify.com", accessToken: "shpat_1" }), "PUT", "/api/connections/SHOPIFY", { shop: "fern.myshopify.com", accessToken: "shpat_1" }, {}],
+    ["sync now", () => connectionsApi.sync("SHOPIFY"), "POST", "/api/connections/SHOPIFY/sync", undefined, { message: "Sync started" }],
+    ["disconnect", () => connectionsApi.disconnect("EBAY"), "DELETE", "/api/connections/EBAY", undefined, {}],
+    ["eBay categories for a title", () => connectionsApi.ebayCategories("iPhone 12 & case"), "GET", "/api/connections/EBAY/categories?title=iPhone+12+%26+case", undefined, { categories: [] }],
+    ["a category's specifics", () => connectionsApi.ebaySpecifics("9355"), "GET", "/api/connections/EBAY/categories/9355/specifics", undefined, { specifics: [] }],
+    ["pending and failed operations", () => operationsApi.getAll({ states: ["PENDING", "FAILED"] }), "GET", "/api/operations?state=PENDING,FAILED", undefined, { operations: [] }],
+    ["a listing's failed operations", () => operationsApi.getAll({ states: ["FAILED"], listingId: "7" }), "GET", "/api/operations?state=FAILED&listingId=7", undefined, { operations: [] }],
+    ["retry", () => operationsApi.retry("31"), "POST", "/api/operations/31/retry", undefined, {}],
+    ["tasks", () => tasksApi.getAll(), "GET", "/api/tasks", undefined, { tasks: [] }],
+    ["task done", () => tasksApi.done("4"), "POST", "/api/tasks/4/done", undefined, {}],
+    ["alerts", () => alertsApi.getAll(), "GET", "/api/alerts", undefined, { alerts: [] }],
+    ["dismiss an alert", () => alertsApi.dismiss("2"), "POST", "/api/alerts/2/dismiss", undefined, {}],
+  ];
+
+  it.each(syncCases)("%s", async (_name, call, method, url, body, reply) => {
+    answer = () => json(reply);
+    await call();
+    expect(lastCall()).toMatchObject({ method, url });
+    if (body === undefined) expect(lastCall().body).toBeUndefined();
+    else expect(JSON.parse(lastCall().body!)).toEqual(body);
+  });
+
+  it.each([
+    ["wrapped", { tasks: [{ id: "4" }] }, [{ id: "4" }]],
+    ["bare", [{ id: "4" }], [{ id: "4" }]],
+  ])("takes a %s list", async (_name, reply, list) => {
+    answer = () => json(reply);
+    await expect(tasksApi.getAll()).resolves.toEqual(list);
+  });
+
+  it.each([
+    ["a record without the list", { task: [] }],
+    ["the list under another name", { alerts: [] }],
+    ["text", "tasks"],
+    ["null", null],
+  ])("fails a list answered as %s", async (_name, reply) => {
+    answer = () => json(reply);
+    await expect(tasksApi.getAll()).rejects.toThrow(/list of tasks|no data/);
   });
 
   it("writes a price that is not a finite number as null", async () => {

@@ -3,20 +3,29 @@
 
 import type {
   AppSettings,
+  EbayCategory,
+  EbayConnectAnswer,
+  EbayCredentials,
+  ItemSpecific,
   Listing,
   ListingChanges,
   ListingEvent,
   ListingStatus,
   ListingTemplate,
   ListingTemplateChanges,
+  ManualTask,
   Marketplace,
+  MarketplaceConnection,
   MarketplaceMetrics,
   NewListing,
   NewListingTemplate,
   OverviewStats,
   RevenuePoint,
   SellThroughEntry,
+  ShopifyCredentials,
   SoldListing,
+  SyncAlert,
+  SyncOperation,
 } from "./records";
 import { reportSignInNeeded, serviceToken } from "./serviceToken";
 
@@ -221,6 +230,70 @@ export const settingsApi = {
   get: () => requestValue<AppSettings>("/settings"),
   /** Stores every switch at once and completes with what the service stored. */
   save: (settings: AppSettings) => requestValue<AppSettings>("/settings", { method: "PUT", body: jsonBody(settings) }),
+};
+
+/**
+ * The list an answer holds under `member` ({"tasks": [...]}). A bare list is
+ * taken as well, since a caller has no use for the wrapping; anything else
+ * fails here rather than inside a screen.
+ */
+async function requestList<T>(path: string, member: string): Promise<T[]> {
+  const answer = await requestValue<unknown>(path);
+  const list = Array.isArray(answer) ? answer : (answer as Record<string, unknown>)[member];
+  if (!Array.isArray(list)) throw new TypeError(`The service did not answer a list of ${member} for GET ${path}`);
+  return list as T[];
+}
+
+// Ids of connections' work (operations, tasks, alerts) are the service's own
+// and opaque, like a listing's; a marketplace is one of the codes.
+export const connectionsApi = {
+  /** One entry per marketplace, in the marketplaces' order. */
+  getAll: () => requestList<MarketplaceConnection>("/connections", "connections"),
+  /** Stores the seller's eBay keys; the answer names the page where the seller gives consent. */
+  connectEbay: (credentials: EbayCredentials) =>
+    requestValue<EbayConnectAnswer>("/connections/EBAY", { method: "PUT", body: jsonBody(credentials) }),
+  /** The address eBay's consent page sent the browser to, which holds the consent's code. */
+  consentEbay: (redirectUrl: string) =>
+    requestValue<MarketplaceConnection>("/connections/EBAY/consent", { method: "POST", body: jsonBody({ redirectUrl }) }),
+  connectShopify: (credentials: ShopifyCredentials) =>
+    requestValue<MarketplaceConnection>("/connections/SHOPIFY", { method: "PUT", body: jsonBody(credentials) }),
+  /** Starts a poll at once; the answer only says it started. */
+  sync: (marketplace: Marketplace) =>
+    requestValue<{ message?: string }>(`/connections/${marketplace}/sync`, { method: "POST" }),
+  disconnect: (marketplace: Marketplace) =>
+    requestValue<MarketplaceConnection>(`/connections/${marketplace}`, { method: "DELETE" }),
+  /** eBay's category suggestions for a title, best first. */
+  ebayCategories: (title: string) =>
+    requestList<EbayCategory>(`/connections/EBAY/categories?${new URLSearchParams({ title })}`, "categories"),
+  /** The item specifics a category requires. */
+  ebaySpecifics: (categoryId: string) =>
+    requestList<ItemSpecific>(`/connections/EBAY/categories/${encodeURIComponent(categoryId)}/specifics`, "specifics"),
+};
+
+export type OperationQuery = { states: readonly ("PENDING" | "FAILED" | "DONE")[]; listingId?: string };
+
+export const operationsApi = {
+  /** The remote steps in the given states, newest first. */
+  getAll: ({ states, listingId }: OperationQuery) => {
+    // The states go as one comma-separated value, as the service reads them.
+    let path = `/operations?state=${states.join(",")}`;
+    if (listingId !== undefined) path += `&listingId=${encodeURIComponent(listingId)}`;
+    return requestList<SyncOperation>(path, "operations");
+  },
+  /** A FAILED step is tried again; the answer is the step, PENDING. */
+  retry: (id: string) => requestValue<SyncOperation>(`/operations/${encodeURIComponent(id)}/retry`, { method: "POST" }),
+};
+
+export const tasksApi = {
+  /** The open tasks, oldest first. */
+  getAll: () => requestList<ManualTask>("/tasks", "tasks"),
+  done: (id: string) => requestValue<ManualTask>(`/tasks/${encodeURIComponent(id)}/done`, { method: "POST" }),
+};
+
+export const alertsApi = {
+  /** The alerts not yet dismissed, newest first. */
+  getAll: () => requestList<SyncAlert>("/alerts", "alerts"),
+  dismiss: (id: string) => apiRequest<unknown>(`/alerts/${encodeURIComponent(id)}/dismiss`, { method: "POST" }),
 };
 
 /** The service's answer to an upload: the stored photo, named by the path a listing's photoUrls holds. */

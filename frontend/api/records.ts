@@ -87,6 +87,9 @@ export function paleTint(color: string | null | undefined): string | undefined {
   return color ? `${color}20` : undefined;
 }
 
+export const SYNC_STATES = ["LOCAL", "PENDING", "SYNCED", "FAILED"] as const;
+export type SyncState = (typeof SYNC_STATES)[number];
+
 /** One item offered on one marketplace. */
 export interface Listing {
   id: string;
@@ -110,6 +113,16 @@ export interface Listing {
   externalUrl?: string;
   /** The seller's description of the item, at most 5,000 characters. */
   description?: string;
+  /** The marketplace's own reference once the service has sent it there (eBay: the offer). */
+  externalId?: string;
+  /** How far the marketplace has caught up with the listing; LOCAL where no connector works it. */
+  syncState?: SyncState;
+  /** The marketplace's reason, while `syncState` is FAILED. */
+  syncError?: string;
+  /** The marketplace category the seller chose (eBay's category id). */
+  categoryId?: string;
+  /** The category's item specifics, by name: {"Brand": "Apple"}. */
+  itemSpecifics?: Record<string, string>;
   createdAt?: string;
   updatedAt?: string;
 }
@@ -130,6 +143,8 @@ export const LISTING_EVENTS = [
   "ENDED_BY_SYNC",
   "RELISTED",
   "CROSS_LISTED",
+  "SYNCED",
+  "SYNC_FAILED",
 ] as const;
 export type ListingEventKind = (typeof LISTING_EVENTS)[number];
 
@@ -146,8 +161,12 @@ export type NewListing = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt">
   Pick<Listing, "pwid" | "marketplace" | "title" | "price" | "condition">;
 
 /** The members a caller may change on a listing; null removes an optional member. */
-export type ListingChanges = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt" | "internalPalletId">> & {
+export type ListingChanges = Partial<
+  Omit<Listing, "id" | "createdAt" | "updatedAt" | "internalPalletId" | "categoryId" | "itemSpecifics">
+> & {
   internalPalletId?: string | null;
+  categoryId?: string | null;
+  itemSpecifics?: Record<string, string> | null;
 };
 
 export type NotificationSettings = {
@@ -239,4 +258,99 @@ export interface RevenuePoint {
 export interface SellThroughEntry {
   marketplace: Marketplace;
   rate: number;
+}
+
+// Marketplace connections: the accounts the service works on the seller's
+// behalf, the remote steps it owes them, and what is left to the seller.
+
+/** API: the service talks to the marketplace itself. MANUAL: it lists what the seller must do there by hand. */
+export type ConnectionKind = "API" | "MANUAL";
+export type ConnectionStatus = "CONNECTED" | "NOT_CONNECTED" | "NEEDS_ATTENTION";
+export const EBAY_ENVIRONMENTS = ["sandbox", "production"] as const;
+export type EbayEnvironment = (typeof EBAY_ENVIRONMENTS)[number];
+
+/** One marketplace's connection as the service reports it; never a secret. */
+export interface MarketplaceConnection {
+  marketplace: Marketplace;
+  kind: ConnectionKind;
+  status: ConnectionStatus;
+  accountName?: string;
+  environment?: EbayEnvironment;
+  /** ISO 8601 date-time of the last finished poll. */
+  lastSyncAt?: string;
+  lastError?: { at: string; message: string };
+  pendingOperations: number;
+  failedOperations: number;
+  /** How often sales are polled, in seconds (API marketplaces only). */
+  pollSeconds?: number;
+}
+
+/** The answer to connecting eBay: the connection, and the page where the seller gives consent. */
+export type EbayConnectAnswer = MarketplaceConnection & { consentUrl?: string };
+
+export interface EbayCredentials {
+  environment: EbayEnvironment;
+  clientId: string;
+  clientSecret: string;
+  ruName: string;
+  /** Where items ship from, used when the eBay account has no inventory location yet. */
+  postalCode?: string;
+  /** Two letters; the service takes "US" when absent. */
+  country?: string;
+}
+
+export type ShopifyCredentials =
+  | { shop: string; accessToken: string }
+  | { shop: string; clientId: string; clientSecret: string };
+
+export type RemoteAction = "PUBLISH" | "REVISE" | "END";
+export type OperationState = "PENDING" | "DONE" | "FAILED";
+
+/** A remote step the service owes a marketplace (its outbox). */
+export interface SyncOperation {
+  id: string;
+  listingId: string;
+  marketplace: Marketplace;
+  action: RemoteAction;
+  state: OperationState;
+  attempts: number;
+  nextAttemptAt?: string;
+  lastError?: string;
+}
+
+/** What the seller must do by hand on a marketplace that has no connector. */
+export interface ManualTask {
+  id: string;
+  listingId: string;
+  marketplace: Marketplace;
+  action: "END" | "PUBLISH";
+  reason: string;
+  createdAt: string;
+  doneAt?: string;
+  listingTitle?: string;
+  /** The listing's page there when known, else the marketplace's seller page. */
+  marketplaceUrl?: string;
+}
+
+/** Something the seller must know at once: a sale of an item that had already sold. */
+export interface SyncAlert {
+  id: string;
+  kind: "DOUBLE_SALE";
+  pwid: string;
+  listingIds: string[];
+  at: string;
+  detail: string;
+}
+
+/** One of eBay's category suggestions; `path` names its ancestors. */
+export interface EbayCategory {
+  id: string;
+  name: string;
+  path: string;
+}
+
+/** A required item specific of a category; no `values` means free text. */
+export interface ItemSpecific {
+  name: string;
+  values: string[];
 }

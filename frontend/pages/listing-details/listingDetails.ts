@@ -12,6 +12,8 @@ export const EVENT_LABELS: Readonly<Record<ListingEventKind, string>> = Object.f
   ENDED_BY_SYNC: "Ended by inventory sync",
   RELISTED: "Relisted",
   CROSS_LISTED: "Cross-listed",
+  SYNCED: "Synced",
+  SYNC_FAILED: "Sync failed",
 });
 
 /** A history event's name; a kind this build does not know is shown as the service sent it. */
@@ -38,6 +40,8 @@ const MEMBER_LABELS: Readonly<Record<string, string>> = Object.freeze({
   watchers: "Watchers",
   photoUrls: "Photos",
   externalUrl: "Marketplace page",
+  categoryId: "Category",
+  itemSpecifics: "Item specifics",
 });
 
 const memberLabel = (member: string) => (Object.hasOwn(MEMBER_LABELS, member) ? MEMBER_LABELS[member] : member);

@@ -58,6 +58,11 @@ const COLUMNS: { [M in keyof Listing]-?: M extends ImportMember ? ImportColumn :
   soldTo: { cell: "text" },
   photoUrls: { cell: "plain", aliases: ["photourls", "photos", "images", "imageurls", "pictures"] },
   externalUrl: { cell: "plain", aliases: ["externalurl", "url", "link", "listingurl"] },
+  externalId: { cell: "plain" },
+  syncState: { cell: "plain" },
+  syncError: { cell: "text" },
+  categoryId: { cell: "plain" },
+  itemSpecifics: { cell: "text" },
   createdAt: { cell: "plain" },
   updatedAt: { cell: "plain" },
 };
@@ -139,7 +144,8 @@ function cell(listing: Listing, column: ExportColumnName): string {
   if (kind === "money" && typeof value === "number") return value.toFixed(2);
   if (column === "photoUrls" && Array.isArray(value)) return value.map((address) => exportedPhotoAddress(String(address))).join(" ");
   if (Array.isArray(value)) return value.join(" ");
-  const text = String(value);
+  // Item specifics are names with values: written as JSON, they read back exactly.
+  const text = typeof value === "object" ? JSON.stringify(value) : String(value);
   return kind === "text" ? guardFormula(text) : text;
 }
 
