@@ -24,7 +24,8 @@ TEST(Listings, CreateAnswersADraftWithGeneratedMembers) {
   EXPECT_EQ(listing["createdAt"], "2026-02-09T14:03:11.512Z");
   EXPECT_EQ(listing["updatedAt"], "2026-02-09T14:03:11.512Z");
   // Members without a value are left out, never sent as null.
-  for (const char* absent : {"originalPrice", "soldPrice", "soldTo", "photoUrls", "externalUrl", "watchers"}) {
+  for (const char* absent : {"originalPrice", "soldPrice", "soldTo", "photoUrls", "externalUrl", "watchers",
+                             "externalId", "syncError", "categoryId", "itemSpecifics"}) {
     EXPECT_FALSE(listing.contains(absent)) << absent;
   }
   // Members in the record's order.
@@ -32,7 +33,8 @@ TEST(Listings, CreateAnswersADraftWithGeneratedMembers) {
   for (const auto& [key, value] : listing.items()) keys.push_back(key);
   EXPECT_EQ(keys,
             (std::vector<std::string>{"id", "listingId", "pwid", "internalPalletId", "marketplace", "title", "price",
-                                      "condition", "status", "format", "views", "createdAt", "updatedAt"}));
+                                      "condition", "status", "format", "views", "syncState", "createdAt",
+                                      "updatedAt"}));
 }
 
 TEST(Listings, ReferencesCountPerUtcDayAndAreNeverReused) {
@@ -222,7 +224,8 @@ TEST(Listings, DescriptionIsKeptCreatedAndChanged) {
   const Json described = reply.json();
   for (const auto& [key, value] : described.items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "listingId", "pwid", "marketplace", "title", "description", "price",
-                                            "condition", "status", "format", "views", "createdAt", "updatedAt"}));
+                                            "condition", "status", "format", "views", "syncState", "createdAt",
+                                            "updatedAt"}));
   EXPECT_EQ(service.patch(path, {{"description", "Second words"}}).json()["description"], "Second words");
   reply = service.patch(path, {{"description", nullptr}});
   EXPECT_FALSE(reply.json().contains("description"));

@@ -47,6 +47,7 @@ TEST(CrossList, CreatesADraftPerMarketplaceWithTheItemsContent) {
                      {"format", "BEST_OFFER"},
                      {"views", 0},
                      {"photoUrls", {"https://img.example/r6-1.jpg", "https://img.example/r6-2.jpg"}},
+                     {"syncState", "LOCAL"},
                      {"createdAt", "2026-02-09T15:03:11.512Z"},
                      {"updatedAt", "2026-02-09T15:03:11.512Z"}};
     EXPECT_EQ(copies[i], expected);

@@ -13,7 +13,8 @@ std::string id_of(const Json& listing) { return listing["id"].get<std::string>()
 Json exported_row(const Json& listing) {
   Json row = listing;
   for (const char* set_by_the_service :
-       {"status", "soldPrice", "soldTo", "soldAt", "fees", "shippingCost", "createdAt", "updatedAt"}) {
+       {"status", "soldPrice", "soldTo", "soldAt", "fees", "shippingCost", "externalId", "syncState", "syncError",
+        "createdAt", "updatedAt"}) {
     row.erase(set_by_the_service);
   }
   return row;

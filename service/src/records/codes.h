@@ -22,8 +22,14 @@ enum class ListingEventKind {
   Ended,
   EndedBySync,
   Relisted,
-  CrossListed
+  CrossListed,
+  // A step on a marketplace done, or failed (detail: the marketplace's reason).
+  Synced,
+  SyncFailed
 };
+// Where a listing stands with its marketplace: only in Parcelwise, a remote
+// step on its way, the marketplace up to date, or the last step refused.
+enum class SyncState { Local, Pending, Synced, Failed };
 // What one batch request does to each of its listings.
 enum class BatchAction { Publish, End, Relist, Delete, Price };
 
@@ -56,8 +62,14 @@ struct Codes<ListingFormat> {
 template <>
 struct Codes<ListingEventKind> {
   static constexpr std::string_view what = "event";
-  static constexpr std::array<std::string_view, 9> all = {
-      "CREATED", "UPDATED", "PRICE_CHANGED", "PUBLISHED", "SOLD", "ENDED", "ENDED_BY_SYNC", "RELISTED", "CROSS_LISTED"};
+  static constexpr std::array<std::string_view, 11> all = {
+      "CREATED",       "UPDATED",  "PRICE_CHANGED", "PUBLISHED", "SOLD",       "ENDED",
+      "ENDED_BY_SYNC", "RELISTED", "CROSS_LISTED",  "SYNCED",    "SYNC_FAILED"};
+};
+template <>
+struct Codes<SyncState> {
+  static constexpr std::string_view what = "syncState";
+  static constexpr std::array<std::string_view, 4> all = {"LOCAL", "PENDING", "SYNCED", "FAILED"};
 };
 
 template <>

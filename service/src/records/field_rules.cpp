@@ -140,6 +140,22 @@ std::optional<std::string> problem(field::PhotoAddresses, std::string_view name,
   return std::nullopt;
 }
 
+std::optional<std::string> problem(field::Specifics, std::string_view name,
+                                   const std::map<std::string, std::string>& value) {
+  if (value.size() > kMaxSpecifics) {
+    return named(name, "may hold at most " + std::to_string(kMaxSpecifics) + " item specifics");
+  }
+  for (const auto& [specific, text] : value) {
+    if (is_blank(specific) || character_count(specific) > kMaxSpecificCharacters) {
+      return named(name, "names must be 1 to " + std::to_string(kMaxSpecificCharacters) + " characters");
+    }
+    if (is_blank(text) || character_count(text) > kMaxSpecificCharacters) {
+      return named(name, "values must be 1 to " + std::to_string(kMaxSpecificCharacters) + " characters");
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> listing_problem(const NewListing& listing) {
   std::optional<std::string> first;
   for_each_caller_member([&](const auto& member) {

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ struct Count {};         // a whole number, 0 or more
 struct Code {};          // one of its enumeration's codes
 struct WebAddress {};    // an http or https address
 struct PhotoAddresses {};  // a list of them or of stored photos' paths, at most kMaxPhotos
+struct Specifics {};  // names to values, at most kMaxSpecifics, each within eBay's lengths
 // Set by the service only.
 struct Id {};         // a record id, decimal text on the wire
 struct Reference {};  // "LS-20260209-0001"
@@ -48,6 +50,10 @@ inline constexpr std::size_t kMaxTitleCharacters = 80;
 inline constexpr std::size_t kMaxPalletCharacters = 64;
 inline constexpr std::size_t kMaxDescriptionCharacters = 5000;
 inline constexpr std::size_t kMaxPhotos = 24;
+// eBay's limits on item specifics: 45 of them, names of 65 characters and
+// values of 65 (the strictest of the marketplaces that take them).
+inline constexpr std::size_t kMaxSpecifics = 45;
+inline constexpr std::size_t kMaxSpecificCharacters = 65;
 
 // Characters (code points) of UTF-8 text; the text has passed the JSON
 // parser, so it is valid UTF-8.
@@ -72,6 +78,8 @@ std::optional<std::string> problem(field::Amount, std::string_view name, double 
 std::optional<std::string> problem(field::Count, std::string_view name, std::int64_t value);
 std::optional<std::string> problem(field::WebAddress, std::string_view name, const std::string& value);
 std::optional<std::string> problem(field::PhotoAddresses, std::string_view name, const std::vector<std::string>& value);
+std::optional<std::string> problem(field::Specifics, std::string_view name,
+                                   const std::map<std::string, std::string>& value);
 template <typename E>
 std::optional<std::string> problem(field::Code, std::string_view, E) {
   return std::nullopt;  // an enumeration holds only its codes

@@ -99,4 +99,18 @@ void TextWriter::member(const char* name, const std::vector<std::string>& texts)
   out_ += ']';
 }
 
+void TextWriter::member(const char* name, const std::map<std::string, std::string>& texts) {
+  name_member(name);
+  out_ += '{';
+  bool first = true;
+  for (const auto& [key, text] : texts) {
+    if (!first) out_ += ',';
+    first = false;
+    append_string(out_, key);
+    out_ += ':';
+    append_string(out_, text);
+  }
+  out_ += '}';
+}
+
 }  // namespace pw

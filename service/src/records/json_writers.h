@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,7 @@ class TreeWriter : public MemberForms<TreeWriter> {
   void member(const char* name, double number) { object_[name] = number; }
   void member(const char* name, bool flag) { object_[name] = flag; }
   void member(const char* name, const std::vector<std::string>& texts) { object_[name] = texts; }
+  void member(const char* name, const std::map<std::string, std::string>& texts) { object_[name] = texts; }
   template <typename Fill>
   void object(const char* name, Fill fill) {
     TreeWriter inner(object_[name] = Json::object());
@@ -71,6 +73,7 @@ class TextWriter : public MemberForms<TextWriter> {
   void member(const char* name, double number);
   void member(const char* name, bool flag);
   void member(const char* name, const std::vector<std::string>& texts);
+  void member(const char* name, const std::map<std::string, std::string>& texts);
   template <typename Fill>
   void object(const char* name, Fill fill) {
     name_member(name);

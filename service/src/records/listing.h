@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -34,6 +35,9 @@ using Change = std::optional<T>;
 template <typename T>
 using OptionalChange = std::optional<std::optional<T>>;
 
+// A marketplace category's item specifics, name to value ("Brand": "Apple").
+using ItemSpecifics = std::map<std::string, std::string>;
+
 // What a caller gives a new listing.
 struct NewListing {
   std::string pwid;
@@ -51,6 +55,10 @@ struct NewListing {
   std::optional<std::int64_t> watchers;
   std::optional<std::vector<std::string>> photo_urls;
   std::optional<std::string> external_url;
+  // The marketplace's category for the listing, and the item specifics it
+  // asks for (eBay will not publish without them).
+  std::optional<std::string> category_id;
+  std::optional<ItemSpecifics> item_specifics;
 };
 
 // A stored listing: what was asked for, plus what the service sets.
@@ -66,6 +74,11 @@ struct Listing : NewListing {
   std::optional<Millis> sold_at;
   std::optional<double> fees;
   std::optional<double> shipping_cost;
+  // The listing on its marketplace: its id there (eBay: the offer), and
+  // how the last remote step went.
+  std::optional<std::string> external_id;
+  SyncState sync_state = SyncState::Local;
+  std::optional<std::string> sync_error;
 };
 
 struct ListingChanges {
@@ -83,6 +96,8 @@ struct ListingChanges {
   OptionalChange<std::int64_t> watchers;
   OptionalChange<std::vector<std::string>> photo_urls;
   OptionalChange<std::string> external_url;
+  OptionalChange<std::string> category_id;
+  OptionalChange<ItemSpecifics> item_specifics;
 };
 
 
@@ -125,6 +140,7 @@ constexpr auto service_member(const char* wire, const char* column, T Listing::*
 }
 
 inline constexpr const char* kSetByTheService = "is set by the service";
+inline constexpr const char* kSetByTheMarketplace = "is set from the marketplace's answers";
 
 inline constexpr auto kListingMembers = std::tuple{
     service_member<field::Id>("id", "id", &Listing::id, kSetByTheService, kFixed),
@@ -162,6 +178,12 @@ inline constexpr auto kListingMembers = std::tuple{
                                        kCrossListed),
     caller_member<field::WebAddress>("externalUrl", "external_url", &NewListing::external_url,
                                      &ListingChanges::external_url),
+    caller_member<field::Text>("categoryId", "category_id", &NewListing::category_id, &ListingChanges::category_id),
+    caller_member<field::Specifics>("itemSpecifics", "item_specifics", &NewListing::item_specifics,
+                                    &ListingChanges::item_specifics),
+    service_member<field::Text>("externalId", "external_id", &Listing::external_id, kSetByTheMarketplace),
+    service_member<field::Code>("syncState", "sync_state", &Listing::sync_state, kSetByTheMarketplace),
+    service_member<field::Text>("syncError", "sync_error", &Listing::sync_error, kSetByTheMarketplace),
     service_member<field::Timestamp>("createdAt", "created_at", &Listing::created_at, kSetByTheService, kFixed),
     service_member<field::Timestamp>("updatedAt", "updated_at", &Listing::updated_at, kSetByTheService),
 };

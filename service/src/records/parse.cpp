@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <span>
 
 #include "records/errors.h"
@@ -121,6 +122,19 @@ class BodyReader {
     return addresses;
   }
 
+  // An object of texts: item specifics.
+  std::map<std::string, std::string> text_map(const char* name) const {
+    const Json& value = body_.at(name);
+    const std::string must = std::string(name) + " must be an object of names to texts";
+    if (!value.is_object()) throw bad_request(must);
+    std::map<std::string, std::string> entries;
+    for (const auto& [key, item] : value.items()) {
+      if (!item.is_string()) throw bad_request(must);
+      entries.emplace(key, item.get<std::string>());
+    }
+    return entries;
+  }
+
   // For PATCH bodies: absent keeps, a value sets; `read` converts the value.
   template <typename T, typename Read>
   void change(const char* name, std::optional<T>& target, Read read) const {
@@ -177,6 +191,8 @@ T read_member(const BodyReader& reader, const char* name) {
     value = reader.amount(name);
   } else if constexpr (std::is_same_v<Kind, field::PhotoAddresses>) {
     value = reader.texts(name);
+  } else if constexpr (std::is_same_v<Kind, field::Specifics>) {
+    value = reader.text_map(name);
   } else {
     value = reader.text(name, /*allow_blank=*/std::is_same_v<Kind, field::Description>);
   }

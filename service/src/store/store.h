@@ -22,6 +22,7 @@
 #include "records/photos.h"
 #include "records/records.h"
 #include "rules/lifecycle.h"
+#include "sync/sync_records.h"
 
 namespace pw {
 
@@ -143,6 +144,35 @@ class StoreTransaction {
   // Runs `work` so that, when it throws, what it wrote is undone and the
   // transaction goes on without it (a batch applies each item on its own).
   virtual void in_savepoint(const std::function<void()>& work) = 0;
+
+  // Marketplace connections and their work (sync/).
+  // The connection, its row locked; nullopt when the marketplace has none.
+  virtual std::optional<StoredConnection> connection(Marketplace marketplace) = 0;
+  virtual void save_connection(const StoredConnection& connection) = 0;
+  virtual void remove_connection(Marketplace marketplace) = 0;
+  // The listing's external id, sync state and error, and its external URL,
+  // without a history entry (a step queued, or done with its own entry).
+  virtual void save_sync(const Listing& listing) = 0;
+  virtual RemoteOperation queue_operation(const NewRemoteOperation& operation) = 0;
+  // The operation, its row locked; nullopt for an unknown id.
+  virtual std::optional<RemoteOperation> operation(std::int64_t id) = 0;
+  // Writes state, attempts, next attempt, error and done time, and ends
+  // the operation's claim.
+  virtual void save_operation(const RemoteOperation& operation) = 0;
+  // Up to `limit` PENDING operations due at `now`, each the oldest unfinished
+  // one of its listing on its marketplace and claimed by no one, now
+  // claimed until `claimed_until` (a worker that dies lets its claims lapse).
+  // On PostgreSQL rows another instance is claiming are skipped, not waited for.
+  virtual std::vector<RemoteOperation> claim_operations(Millis now, Millis claimed_until, int limit) = 0;
+  virtual Task add_task(const NewTask& task) = 0;
+  virtual std::optional<Task> task(std::int64_t id) = 0;
+  virtual void save_task(const Task& task) = 0;
+  virtual Alert add_alert(const NewAlert& alert) = 0;
+  virtual std::optional<Alert> alert(std::int64_t id) = 0;
+  virtual void save_alert(const Alert& alert) = 0;
+  // Notes that a poll applied the order; false when it was noted before.
+  virtual bool note_order(Marketplace marketplace, const std::string& order_id, std::optional<std::int64_t> listing,
+                          Millis now) = 0;
 };
 
 // An upload: the photo as stored, and whether this upload stored it (the
@@ -245,6 +275,19 @@ class Store {
   // True when the store holds no listings and no templates (the demo seed
   // fills only an empty store).
   virtual bool empty() = 0;
+
+  // Marketplace connections and their work, as the screens read them.
+  virtual std::vector<StoredConnection> connections() = 0;
+  // Newest first.
+  virtual std::vector<RemoteOperation> operations(const OperationFilter& filter) = 0;
+  virtual std::array<OperationCounts, code_count<Marketplace>()> operation_counts() = 0;
+  // Open tasks, oldest first; undismissed alerts, newest first.
+  virtual std::vector<Task> open_tasks() = 0;
+  virtual std::vector<Alert> open_alerts() = 0;
+  // Runs `work` unless another instance of the service is running work
+  // under the same key (a poller per connection): answers whether it ran.
+  // `work` runs outside any transaction and may open its own.
+  virtual bool exclusively(const std::string& key, const std::function<void()>& work) = 0;
 
  protected:
   // Runs work(transaction) as one transaction, committed when it returns

@@ -11,6 +11,7 @@
 #include "store/postgres/migrations.h"
 #include "store/postgres/rows.h"
 #include "store/postgres/statistics.h"
+#include "store/postgres/sync_tables.h"
 
 namespace pw {
 
@@ -315,6 +316,27 @@ class PostgresTransaction final : public StoreTransaction {
     savepoint.release();
   }
 
+  std::optional<StoredConnection> connection(Marketplace m) override { return postgres::find_connection(db_, m); }
+  void save_connection(const StoredConnection& c) override { postgres::save_connection(db_, c); }
+  void remove_connection(Marketplace m) override { postgres::remove_connection(db_, m); }
+  void save_sync(const Listing& l) override { postgres::save_sync(db_, l); }
+  RemoteOperation queue_operation(const NewRemoteOperation& o) override { return postgres::queue_operation(db_, o); }
+  std::optional<RemoteOperation> operation(std::int64_t id) override { return postgres::find_operation(db_, id); }
+  void save_operation(const RemoteOperation& o) override { postgres::save_operation(db_, o); }
+  std::vector<RemoteOperation> claim_operations(Millis now, Millis claimed_until, int limit) override {
+    return postgres::claim_operations(db_, now, claimed_until, limit);
+  }
+  Task add_task(const NewTask& t) override { return postgres::add_task(db_, t); }
+  std::optional<Task> task(std::int64_t id) override { return postgres::find_task(db_, id); }
+  void save_task(const Task& t) override { postgres::save_task(db_, t); }
+  Alert add_alert(const NewAlert& a) override { return postgres::add_alert(db_, a); }
+  std::optional<Alert> alert(std::int64_t id) override { return postgres::find_alert(db_, id); }
+  void save_alert(const Alert& a) override { postgres::save_alert(db_, a); }
+  bool note_order(Marketplace m, const std::string& order_id, std::optional<std::int64_t> listing,
+                  Millis now) override {
+    return postgres::note_order(db_, m, order_id, listing, now);
+  }
+
   // The day counters this transaction has moved ahead, written once.
   void before_commit() {
     for (const auto& day : reference_days_) {
@@ -599,6 +621,52 @@ bool PostgresStore::empty() {
     return db.query("SELECT NOT EXISTS (SELECT 1 FROM listings) AND NOT EXISTS (SELECT 1 FROM templates)")
         .boolean(0, 0);
   });
+}
+
+// Marketplace connections
+
+std::vector<StoredConnection> PostgresStore::connections() {
+  return read([&](Connection& db) { return postgres::all_connections(db); });
+}
+
+std::vector<RemoteOperation> PostgresStore::operations(const OperationFilter& filter) {
+  return read([&](Connection& db) { return postgres::find_operations(db, filter); });
+}
+
+std::array<OperationCounts, code_count<Marketplace>()> PostgresStore::operation_counts() {
+  return read([&](Connection& db) { return postgres::count_operations(db); });
+}
+
+std::vector<Task> PostgresStore::open_tasks() {
+  return read([&](Connection& db) { return postgres::open_tasks(db); });
+}
+
+std::vector<Alert> PostgresStore::open_alerts() {
+  return read([&](Connection& db) { return postgres::open_alerts(db); });
+}
+
+bool PostgresStore::exclusively(const std::string& key, const std::function<void()>& work) {
+  // A session advisory lock, held by one pooled connection while `work`
+  // runs: every instance on this database sees it, and the server lets it
+  // go should this process die.
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a: the same key, the same lock, in every instance
+  for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
+  const auto lock_key = static_cast<std::int64_t>(hash);
+  auto lease = pool_.acquire();
+  if (!lease->query("SELECT pg_try_advisory_lock($1::bigint)", Params().add(lock_key)).boolean(0, 0)) return false;
+  struct Unlock {
+    Connection& db;
+    std::int64_t key;
+    ~Unlock() {
+      try {
+        db.query("SELECT pg_advisory_unlock($1::bigint)", Params().add(key));
+      } catch (const std::exception&) {
+        // A broken link has let the lock go with it.
+      }
+    }
+  } unlock{*lease, lock_key};
+  work();
+  return true;
 }
 
 }  // namespace pw

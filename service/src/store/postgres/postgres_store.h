@@ -49,6 +49,13 @@ class PostgresStore final : public Store {
   std::vector<RevenueDay> revenue(int days, Millis now) override;
   bool empty() override;
 
+  std::vector<StoredConnection> connections() override;
+  std::vector<RemoteOperation> operations(const OperationFilter& filter) override;
+  std::array<OperationCounts, code_count<Marketplace>()> operation_counts() override;
+  std::vector<Task> open_tasks() override;
+  std::vector<Alert> open_alerts() override;
+  bool exclusively(const std::string& key, const std::function<void()>& work) override;
+
  private:
   void write(const std::function<void(StoreTransaction&)>& work) override;
   // The connection of this thread's open transaction on this store, if any.

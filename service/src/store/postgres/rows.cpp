@@ -30,6 +30,8 @@ void read_column(const Result& r, int row, int column, T& value) {
     value = r.optional_bytes(row, column);
   } else if constexpr (std::is_same_v<T, std::optional<std::vector<std::string>>>) {
     if (auto urls = r.optional_bytes(row, column)) value = Json::parse(*urls).get<std::vector<std::string>>();
+  } else if constexpr (std::is_same_v<T, std::optional<ItemSpecifics>>) {
+    if (auto specifics = r.optional_bytes(row, column)) value = Json::parse(*specifics).get<ItemSpecifics>();
   } else {
     static_assert(!sizeof(T), "a listing member of a type the store cannot read");
   }
@@ -48,6 +50,8 @@ void add_column(Params& params, const T& value) {
   } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
     params.add_bytes(value);
   } else if constexpr (std::is_same_v<T, std::optional<std::vector<std::string>>>) {
+    params.add_bytes(value ? std::optional<std::string>(Json(*value).dump()) : std::nullopt);
+  } else if constexpr (std::is_same_v<T, std::optional<ItemSpecifics>>) {
     params.add_bytes(value ? std::optional<std::string>(Json(*value).dump()) : std::nullopt);
   } else {
     params.add(value);

@@ -18,6 +18,9 @@ void read_column(const Statement& row, int column, std::optional<std::string>& v
 void read_column(const Statement& row, int column, std::optional<std::vector<std::string>>& value) {
   if (auto urls = row.optional_text(column)) value = Json::parse(*urls).get<std::vector<std::string>>();
 }
+void read_column(const Statement& row, int column, std::optional<ItemSpecifics>& value) {
+  if (auto specifics = row.optional_text(column)) value = Json::parse(*specifics).get<ItemSpecifics>();
+}
 template <typename E>
 requires std::is_enum_v<E>
 void read_column(const Statement& row, int column, E& value) {
@@ -30,6 +33,8 @@ void bind_column(Statement& statement, int index, const T& value) {
     statement.bind(index, code(value));
   } else if constexpr (std::is_same_v<T, std::optional<std::vector<std::string>>>) {
     statement.bind(index, photo_urls_text(value));
+  } else if constexpr (std::is_same_v<T, std::optional<ItemSpecifics>>) {
+    statement.bind(index, value ? std::optional<std::string>(Json(*value).dump()) : std::nullopt);
   } else {
     statement.bind(index, value);
   }

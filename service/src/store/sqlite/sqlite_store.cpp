@@ -11,6 +11,7 @@
 #include "store/sqlite/migrations.h"
 #include "store/sqlite/rows.h"
 #include "store/sqlite/statistics.h"
+#include "store/sqlite/sync_tables.h"
 
 namespace pw {
 
@@ -307,6 +308,27 @@ class SqliteTransaction final : public StoreTransaction {
     savepoint.release();
   }
 
+  std::optional<StoredConnection> connection(Marketplace m) override { return sqlite::find_connection(db_, m); }
+  void save_connection(const StoredConnection& c) override { sqlite::save_connection(db_, c); }
+  void remove_connection(Marketplace m) override { sqlite::remove_connection(db_, m); }
+  void save_sync(const Listing& l) override { sqlite::save_sync(db_, l); }
+  RemoteOperation queue_operation(const NewRemoteOperation& o) override { return sqlite::queue_operation(db_, o); }
+  std::optional<RemoteOperation> operation(std::int64_t id) override { return sqlite::find_operation(db_, id); }
+  void save_operation(const RemoteOperation& o) override { sqlite::save_operation(db_, o); }
+  std::vector<RemoteOperation> claim_operations(Millis now, Millis claimed_until, int limit) override {
+    return sqlite::claim_operations(db_, now, claimed_until, limit);
+  }
+  Task add_task(const NewTask& t) override { return sqlite::add_task(db_, t); }
+  std::optional<Task> task(std::int64_t id) override { return sqlite::find_task(db_, id); }
+  void save_task(const Task& t) override { sqlite::save_task(db_, t); }
+  Alert add_alert(const NewAlert& a) override { return sqlite::add_alert(db_, a); }
+  std::optional<Alert> alert(std::int64_t id) override { return sqlite::find_alert(db_, id); }
+  void save_alert(const Alert& a) override { sqlite::save_alert(db_, a); }
+  bool note_order(Marketplace m, const std::string& order_id, std::optional<std::int64_t> listing,
+                  Millis now) override {
+    return sqlite::note_order(db_, m, order_id, listing, now);
+  }
+
  private:
   Connection& db_;
 };
@@ -538,6 +560,45 @@ bool SqliteStore::empty() {
     auto q = db.prepare("SELECT NOT EXISTS (SELECT 1 FROM listings) AND NOT EXISTS (SELECT 1 FROM templates)");
     return q.step() && q.int64(0) != 0;
   });
+}
+
+// Marketplace connections
+
+std::vector<StoredConnection> SqliteStore::connections() {
+  return read([&](Connection& db) { return sqlite::all_connections(db); });
+}
+
+std::vector<RemoteOperation> SqliteStore::operations(const OperationFilter& filter) {
+  return read([&](Connection& db) { return sqlite::find_operations(db, filter); });
+}
+
+std::array<OperationCounts, code_count<Marketplace>()> SqliteStore::operation_counts() {
+  return read([&](Connection& db) { return sqlite::count_operations(db); });
+}
+
+std::vector<Task> SqliteStore::open_tasks() {
+  return read([&](Connection& db) { return sqlite::open_tasks(db); });
+}
+
+std::vector<Alert> SqliteStore::open_alerts() {
+  return read([&](Connection& db) { return sqlite::open_alerts(db); });
+}
+
+bool SqliteStore::exclusively(const std::string& key, const std::function<void()>& work) {
+  // One process owns an SQLite store, so a lock of this process's serves.
+  std::unique_lock lock(exclusive_mutex_);
+  if (!exclusive_keys_.insert(key).second) return false;
+  lock.unlock();
+  struct Release {
+    SqliteStore& store;
+    const std::string& key;
+    ~Release() {
+      std::lock_guard relock(store.exclusive_mutex_);
+      store.exclusive_keys_.erase(key);
+    }
+  } release{*this, key};
+  work();
+  return true;
 }
 
 }  // namespace pw

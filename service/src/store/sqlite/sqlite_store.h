@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +47,13 @@ class SqliteStore final : public Store {
   std::vector<RevenueDay> revenue(int days, Millis now) override;
   bool empty() override;
 
+  std::vector<StoredConnection> connections() override;
+  std::vector<RemoteOperation> operations(const OperationFilter& filter) override;
+  std::array<OperationCounts, code_count<Marketplace>()> operation_counts() override;
+  std::vector<Task> open_tasks() override;
+  std::vector<Alert> open_alerts() override;
+  bool exclusively(const std::string& key, const std::function<void()>& work) override;
+
  private:
   void write(const std::function<void(StoreTransaction&)>& work) override;
   template <typename Work>
@@ -76,6 +84,8 @@ class SqliteStore final : public Store {
 
   std::vector<std::unique_ptr<sqlite::Connection>> idle_readers_;
   std::mutex readers_mutex_;
+  std::mutex exclusive_mutex_;
+  std::set<std::string> exclusive_keys_;  // guarded by exclusive_mutex_
   std::condition_variable reader_returned_;
   bool has_readers_ = false;
 };
