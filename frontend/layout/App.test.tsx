@@ -27,6 +27,7 @@ vi.mock("../pages/listing-details/ListingDetailsPage", async () => {
   return { ListingDetailsPage: screenStub("Listing details") };
 });
 vi.mock("../pages/settings/SettingsPage", () => ({ SettingsPage: screenStub("Settings") }));
+vi.mock("../pages/activity/ActivityPage", () => ({ ActivityPage: screenStub("Activity") }));
 
 // Screens arrive as chunks: the render is awaited so that React can retry a
 // screen whose chunk came in.
@@ -57,6 +58,7 @@ describe("routes", () => {
     ["/listings", "Listings"],
     ["/templates", "Templates"],
     ["/analytics", "Analytics"],
+    ["/activity", "Activity"],
     ["/settings", "Settings"],
   ])("%s shows the %s screen with its link active", async (path, name) => {
     await start(path);
@@ -64,7 +66,7 @@ describe("routes", () => {
     const active = within(desktop()).getByRole("link", { current: "page" });
     expect(active).toHaveTextContent(name);
     expect(active).toHaveClass("bg-pw-yellow", "text-pw-black");
-    expect(within(desktop()).getAllByRole("link", { current: false })).toHaveLength(4);
+    expect(within(desktop()).getAllByRole("link", { current: false })).toHaveLength(5);
   });
 
   it.each(["/nothing", "/index.html", "/listings/42/extra"])(
@@ -103,12 +105,12 @@ describe("routes", () => {
     const loading = await screen.findByRole("status", { name: "Loading" });
     expect(loading.querySelector("svg.animate-spin")).not.toBeNull();
     expect(loading.closest("main")).not.toBeNull();
-    expect(within(desktop()).getAllByRole("link")).toHaveLength(5);
+    expect(within(desktop()).getAllByRole("link")).toHaveLength(6);
 
     await act(async () => fail());
     expect(await screen.findByRole("alert")).toHaveTextContent("This screen could not be loaded.");
     expect(screen.getByRole("button", { name: "Reload" })).toBeInTheDocument();
-    expect(within(desktop()).getAllByRole("link")).toHaveLength(5);
+    expect(within(desktop()).getAllByRole("link")).toHaveLength(6);
     quiet.mockRestore();
   });
 

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { KeyboardShortcuts } from "../shortcuts/KeyboardShortcuts";
+import { DoubleSaleBanner } from "../sync/DoubleSaleBanner";
 import { Sidebar, SidebarBody } from "./Sidebar";
 import { SidebarContent } from "./SidebarContent";
 import { AppRoutes } from "./routes";
@@ -13,9 +14,13 @@ export function AppLayout() {
           <SidebarContent />
         </SidebarBody>
       </Sidebar>
-      <main className="min-h-0 min-w-0 flex-1 overflow-y-auto bg-bg-primary">
-        <AppRoutes />
-      </main>
+      {/* The banner stands above the screen and stays while the screen scrolls under it. */}
+      <div className="flex min-h-0 min-w-0 flex-1 flex-col">
+        <DoubleSaleBanner />
+        <main className="min-h-0 min-w-0 flex-1 overflow-y-auto bg-bg-primary">
+          <AppRoutes />
+        </main>
+      </div>
       <KeyboardShortcuts />
     </div>
   );

@@ -96,6 +96,7 @@ const SCREENS: Array<[string, string | RegExp]> = [
   ["/listings", "Listings"],
   ["/templates", "Templates"],
   ["/analytics", "Analytics"],
+  ["/activity", "Activity"],
   ["/settings", "Settings"],
   ["/listings/7", /^(The listing could not be loaded|x+)$/],
 ];
@@ -140,7 +141,7 @@ describe("a screen handed a malformed answer", () => {
         await waitFor(() => expect(within(main).queryAllByRole("status", { name: /^Loading/ })).toHaveLength(0), {
           timeout: 15_000,
         });
-        expect(within(sidebar()).getAllByRole("link")).toHaveLength(5);
+        expect(within(sidebar()).getAllByRole("link")).toHaveLength(6);
 
         const panel = within(main).queryByRole("alert");
         if (!panel) {

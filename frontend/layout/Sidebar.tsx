@@ -159,8 +159,14 @@ export function SidebarLabel({ className, children }: { className?: string; chil
   );
 }
 
-export function SidebarLink({ link, className }: { link: NavEntry; className?: string }) {
+/** A count as a badge shows it: at most two digits and a plus. */
+export function badgeText(count: number): string {
+  return count > 99 ? "99+" : String(count);
+}
+
+export function SidebarLink({ link, className, count }: { link: NavEntry; className?: string; count?: number }) {
   const Icon = link.icon;
+  const counted = count !== undefined && count > 0;
   return (
     <NavLink
       to={link.href}
@@ -168,7 +174,7 @@ export function SidebarLink({ link, className }: { link: NavEntry; className?: s
       // Dashboard's "/" would otherwise match every path.
       end={link.href === "/"}
       // The label hides in the narrow rail; the link keeps its name for assistive tools.
-      aria-label={link.label}
+      aria-label={counted ? `${link.label}, ${count} open ${count === 1 ? "task" : "tasks"}` : link.label}
       className={({ isActive }) =>
         cn(
           "flex items-center justify-start gap-2 rounded-lg px-3 py-2 transition-all duration-150",
@@ -179,8 +185,27 @@ export function SidebarLink({ link, className }: { link: NavEntry; className?: s
         )
       }
     >
-      <Icon className="size-5 shrink-0" aria-hidden="true" />
-      <SidebarLabel className="whitespace-pre text-sm">{link.label}</SidebarLabel>
+      {({ isActive }) => (
+        <>
+          {/* The count sits on the icon, so the narrow rail shows it too. */}
+          <span className="relative shrink-0">
+            <Icon className="size-5 shrink-0" aria-hidden="true" />
+            {counted && (
+              <span
+                data-slot="nav-count"
+                aria-hidden="true"
+                className={cn(
+                  "absolute -right-2.5 -top-2 flex h-4 min-w-4 items-center justify-center rounded-full px-1 text-[10px] font-bold leading-none",
+                  isActive ? "bg-pw-black text-pw-yellow" : "bg-pw-yellow text-pw-black",
+                )}
+              >
+                {badgeText(count)}
+              </span>
+            )}
+          </span>
+          <SidebarLabel className="whitespace-pre text-sm">{link.label}</SidebarLabel>
+        </>
+      )}
     </NavLink>
   );
 }

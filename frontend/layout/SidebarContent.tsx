@@ -1,16 +1,18 @@
 import { LogOut } from "lucide-react";
+import { useActivityFeed } from "../sync/activityFeed";
 import { Logo } from "./Logo";
 import { NAV_LINKS } from "./navLinks";
 import { SidebarLabel, SidebarLink } from "./Sidebar";
 
 export function SidebarContent() {
+  const { openTasks } = useActivityFeed();
   return (
     <>
       <div className="flex flex-1 flex-col overflow-y-auto overflow-x-hidden">
         <Logo />
         <nav aria-label="Main" className="mt-8 flex flex-col gap-2">
           {NAV_LINKS.map((link) => (
-            <SidebarLink key={link.href} link={link} />
+            <SidebarLink key={link.href} link={link} count={link.countsOpenTasks ? openTasks : undefined} />
           ))}
         </nav>
       </div>

@@ -1,9 +1,11 @@
-import { ChartColumn, FileText, LayoutDashboard, Settings, ShoppingBag, type LucideIcon } from "lucide-react";
+import { Activity, ChartColumn, FileText, LayoutDashboard, Settings, ShoppingBag, type LucideIcon } from "lucide-react";
 
 export type NavEntry = {
   label: string;
   href: string;
   icon: LucideIcon;
+  /** The entry shows how many tasks wait for the seller. */
+  countsOpenTasks?: true;
 };
 
 /** The sidebar's entries, in display order. */
@@ -12,5 +14,6 @@ export const NAV_LINKS: readonly NavEntry[] = [
   { label: "Listings", href: "/listings", icon: ShoppingBag },
   { label: "Templates", href: "/templates", icon: FileText },
   { label: "Analytics", href: "/analytics", icon: ChartColumn },
+  { label: "Activity", href: "/activity", icon: Activity, countsOpenTasks: true },
   { label: "Settings", href: "/settings", icon: Settings },
 ];

@@ -19,6 +19,7 @@ const SCREENS: Array<{ path: string; load: ScreenModule }> = [
   },
   { path: "/templates", load: () => import("../pages/templates/TemplatesPage").then((m) => ({ default: m.TemplatesPage })) },
   { path: "/analytics", load: () => import("../pages/analytics/AnalyticsPage").then((m) => ({ default: m.AnalyticsPage })) },
+  { path: "/activity", load: () => import("../pages/activity/ActivityPage").then((m) => ({ default: m.ActivityPage })) },
   { path: "/settings", load: () => import("../pages/settings/SettingsPage").then((m) => ({ default: m.SettingsPage })) },
 ];
 
