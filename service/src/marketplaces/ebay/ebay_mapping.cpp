@@ -41,9 +41,15 @@ constexpr std::size_t kMaxMessage = 600;
 std::string shortened(std::string text) {
   if (text.size() <= kMaxMessage) return text;
   text.resize(kMaxMessage);
-  // Never leave half a UTF-8 sequence at the end.
-  while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
-  if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80)) text.pop_back();
+  // Never leave half a UTF-8 sequence at the end: find where the last one
+  // starts and drop it unless all its bytes are there.
+  std::size_t start = text.size();
+  while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0) {
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (start - 1 + length > text.size()) text.resize(start - 1);
+  }
   return text + "...";
 }
 
@@ -52,6 +58,7 @@ std::string status_message(long status) {
   if (status == 401) return "eBay no longer accepts this connection's authorization; connect eBay again";
   if (status == 403) return "eBay refused access to this" + code;
   if (status == 404) return "eBay could not find what was asked for" + code;
+  if (status == 408) return "eBay did not answer in time" + code + "; Parcelwise will try again";
   if (status == 429) return "eBay is receiving too many requests; Parcelwise will try again later";
   if (status >= 500) return "eBay is not answering properly right now" + code + "; Parcelwise will try again";
   if (status >= 300 && status < 400) return "eBay answered with an unexpected redirect" + code;
