@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "common/secret_file.h"
+#include "marketplaces/http_client.h"
 #include "http/api.h"
 #include "seed/demo_seed.h"
 #include "store/open_store.h"
@@ -26,6 +27,8 @@ const char* const kUsage =
     "usage: parcelwise-service [--host ADDRESS] [--port N] [--db PATH|:memory:] [--seed demo|none]\n"
     "                          [--dist DIR] [--allow-origin ORIGIN]... [--threads N] [--demo-listings N]\n"
     "                          [--token-file FILE] [--tls-cert FILE --tls-key FILE]\n"
+    "                          [--marketplace-endpoint MARKETPLACE=URL]... [--poll-seconds N]\n"
+    "                          [--secrets-key-file FILE]\n"
     "       parcelwise-service --help | --version\n"
     "\n"
     "The Parcelwise listing service: JSON over HTTP under /pwise and /api, on an SQLite store.\n"
@@ -47,6 +50,14 @@ const char* const kUsage =
     "  --tls-cert FILE       serve HTTPS with this PEM certificate (chain) ...\n"
     "  --tls-key FILE        ... and its unencrypted PEM key\n"
     "                        Any --host but loopback needs --token-file and TLS.\n"
+    "  --marketplace-endpoint EBAY=URL\n"
+    "                        send that marketplace's connector to URL instead of its own hosts\n"
+    "                        (a local simulator; plain http only on loopback)\n"
+    "  --poll-seconds N      how often sales are polled (default: eBay 30; at least 10 against a\n"
+    "                        marketplace's own hosts)\n"
+    "  --secrets-key-file FILE\n"
+    "                        the key that seals marketplace secrets (created when missing;\n"
+    "                        default: beside the store); a team's instances share one\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
 
@@ -115,11 +126,29 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         if (!cl.server.tls) cl.server.tls.emplace();
         (option == "--tls-cert" ? cl.server.tls->cert_file : cl.server.tls->key_file) = value;
       }
+    } else if (option == "--marketplace-endpoint") {
+      const auto eq = value.find('=');
+      const auto marketplace = parse_code<Marketplace>(value.substr(0, eq == std::string::npos ? 0 : eq));
+      if (eq == std::string::npos || !marketplace) {
+        throw std::invalid_argument("--marketplace-endpoint needs MARKETPLACE=URL, e.g. EBAY=http://127.0.0.1:9000");
+      }
+      const std::string url = value.substr(eq + 1);
+      marketplaces::check_marketplace_endpoint(url);
+      cl.sync.endpoints[*marketplace] = url;
+    } else if (option == "--poll-seconds") {
+      cl.sync.poll_seconds = number_argument(option, value, 1, 86'400);
+    } else if (option == "--secrets-key-file") {
+      if (value.empty()) throw std::invalid_argument("--secrets-key-file needs a file");
+      cl.secrets_key_file = value;
     } else if (option == "--demo-listings") {
       cl.demo_listings = number_argument(option, value, 1, 10'000'000);
     } else {
       throw std::invalid_argument("unknown option \"" + option + "\"");
     }
+  }
+  // A marketplace's own hosts are asked no more often than every 10 s.
+  if (cl.sync.poll_seconds && *cl.sync.poll_seconds < 10 && cl.sync.endpoints.empty()) {
+    throw std::invalid_argument("--poll-seconds must be at least 10 against a marketplace's own hosts");
   }
   if (cl.server.tls && (cl.server.tls->cert_file.empty() || cl.server.tls->key_file.empty())) {
     throw std::invalid_argument("--tls-cert and --tls-key go together");
@@ -227,9 +256,22 @@ int run(int argc, char** argv) {
       if (seed_demo(*store, system_clock()(), count))
         log_line("seeded the demo data set (" + std::to_string(count) + " listings)");
     }
-    Api api(*store, system_clock());
+    // Marketplace secrets: sealed under a key file, or for a store in
+    // memory under a key that goes with the process.
+    sync::SecretBox secrets = cl.db == ":memory:" && !cl.secrets_key_file
+                                  ? sync::SecretBox::ephemeral()
+                                  : sync::SecretBox::from_key_file(
+                                        cl.secrets_key_file.value_or(sync::default_secrets_key_file(cl.db)));
+    sync::SyncService marketplaces(*store, std::move(secrets), sync::SyncService::product_connectors(cl.sync),
+                                   system_clock(), cl.sync);
+    Api api(*store, system_clock(), &marketplaces);
     HttpServer server(api, cl.server);
     server.bind();
+    marketplaces.start();
+    struct StopSyncing {
+      sync::SyncService& service;
+      ~StopSyncing() { service.stop(); }
+    } stop_syncing{marketplaces};
 
     // Photos that nothing has named for a day go, checked every hour. On
     // PostgreSQL each instance sweeps; a sweep is one short transaction.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "http/server.h"
+#include "sync/sync_service.h"
 
 namespace pw {
 
@@ -18,6 +19,10 @@ struct CommandLine {
   bool help = false;
   // The access token's file; read by run() into server.token.
   std::optional<std::string> token_file;
+  // Marketplace connections: endpoint overrides, the poll interval, and the
+  // file of the key that seals their secrets (default: beside the store).
+  sync::SyncOptions sync;
+  std::optional<std::string> secrets_key_file;
 };
 
 // The access token in `path`: one line of 16 to 4096 visible characters.

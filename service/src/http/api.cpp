@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "http/api_call.h"
 #include "photos/photo_processing.h"
 #include "records/errors.h"
 #include "rules/money.h"
@@ -23,30 +24,6 @@ ApiResponse with_status(int status, Json body) {
 
 }  // namespace
 
-struct Api::Call {
-  std::map<std::string, std::string, std::less<>> params;  // path captures
-  std::map<std::string, std::string, std::less<>> query;
-  const std::string* body = nullptr;
-  const ApiRequest* request = nullptr;
-
-  const std::string& param(std::string_view name) const { return params.find(name)->second; }
-  const std::string* query_value(std::string_view name) const {
-    auto found = query.find(name);
-    return found == query.end() ? nullptr : &found->second;
-  }
-
-  Json json_body() const {
-    if (body->empty()) throw bad_request("A JSON body is required");
-    try {
-      return Json::parse(*body);
-    } catch (const Json::out_of_range&) {
-      // 1e309 is valid JSON text, but no double holds it.
-      throw bad_request("A number in the request body is too large");
-    } catch (const Json::exception&) {
-      throw bad_request("The request body is not valid JSON");
-    }
-  }
-};
 
 namespace {
 
@@ -109,6 +86,9 @@ const char* unknown_record_message(std::string_view capture) {
   if (capture == "listing") return "Listing not found";
   if (capture == "template") return "Template not found";
   if (capture == "photo") return "Photo not found";
+  if (capture == "operation") return "Operation not found";
+  if (capture == "task") return "Task not found";
+  if (capture == "alert") return "Alert not found";
   return nullptr;
 }
 
@@ -211,7 +191,7 @@ void log_line(const std::string& line) {
   std::fflush(stderr);
 }
 
-Api::Api(Store& store, Clock clock) : store_(store), clock_(std::move(clock)) {}
+Api::Api(Store& store, Clock clock, sync::SyncService* sync) : store_(store), clock_(std::move(clock)), sync_(sync) {}
 
 const std::vector<Api::Route>& Api::routes() {
   static const std::vector<Route> table = {
@@ -250,6 +230,19 @@ const std::vector<Api::Route>& Api::routes() {
       {"POST", "/photos", {}, &Api::upload_photo, kMaxPhotoBodyBytes, true},
       {"GET", "/photos/:photo", {"size"}, &Api::get_photo},
       {"DELETE", "/photos/:photo", {}, &Api::delete_photo},
+      {"GET", "/connections", {}, &Api::list_connections},
+      {"PUT", "/connections/:marketplace", {}, &Api::connect},
+      {"DELETE", "/connections/:marketplace", {}, &Api::disconnect},
+      {"POST", "/connections/:marketplace/consent", {}, &Api::consent},
+      {"POST", "/connections/:marketplace/sync", {}, &Api::sync_now},
+      {"GET", "/connections/:marketplace/categories", {"title"}, &Api::categories},
+      {"GET", "/connections/:marketplace/categories/:category/specifics", {}, &Api::category_specifics},
+      {"GET", "/operations", {"state", "listingId"}, &Api::list_operations},
+      {"POST", "/operations/:operation/retry", {}, &Api::retry_operation},
+      {"GET", "/tasks", {}, &Api::list_tasks},
+      {"POST", "/tasks/:task/done", {}, &Api::complete_task},
+      {"GET", "/alerts", {}, &Api::list_alerts},
+      {"POST", "/alerts/:alert/dismiss", {}, &Api::dismiss_alert},
   };
   return table;
 }

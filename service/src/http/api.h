@@ -13,6 +13,10 @@
 #include "records/time_text.h"
 #include "store/store.h"
 
+namespace pw::sync {
+class SyncService;
+}
+
 namespace pw {
 
 // The largest request body each operation reads: 1 MiB, and 16 MiB for an
@@ -48,7 +52,9 @@ struct ApiResponse {
 
 class Api {
  public:
-  Api(Store& store, Clock clock);
+  // `sync`: the marketplace connections; without it their operations
+  // answer 503.
+  Api(Store& store, Clock clock, sync::SyncService* sync = nullptr);
 
   // Never throws: every failure becomes {"message": ...} with its status. A
   // 500 says only "Internal error"; the cause goes to the log.
@@ -99,6 +105,21 @@ class Api {
   ApiResponse upload_photo(const Call&) const;
   ApiResponse get_photo(const Call&) const;
   ApiResponse delete_photo(const Call&) const;
+  // Marketplace connections (sync_api.cpp).
+  ApiResponse list_connections(const Call&) const;
+  ApiResponse connect(const Call&) const;
+  ApiResponse consent(const Call&) const;
+  ApiResponse sync_now(const Call&) const;
+  ApiResponse disconnect(const Call&) const;
+  ApiResponse categories(const Call&) const;
+  ApiResponse category_specifics(const Call&) const;
+  ApiResponse list_operations(const Call&) const;
+  ApiResponse retry_operation(const Call&) const;
+  ApiResponse list_tasks(const Call&) const;
+  ApiResponse complete_task(const Call&) const;
+  ApiResponse list_alerts(const Call&) const;
+  ApiResponse dismiss_alert(const Call&) const;
+  sync::SyncService& sync() const;
 
   struct Route {
     const char* method;
@@ -115,6 +136,7 @@ class Api {
 
   Store& store_;
   Clock clock_;
+  sync::SyncService* sync_;
 };
 
 // The one renderer of failures: {"message": ...} with its status. The API's

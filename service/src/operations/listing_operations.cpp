@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "records/errors.h"
+#include "sync/outbox.h"
 
 namespace pw {
 
@@ -14,12 +15,27 @@ Listing existing_listing(StoreTransaction& tx, std::int64_t id) {
   return *found;
 }
 
+namespace {
+
+bool live(const Listing& listing) {
+  return listing.status == ListingStatus::Active || listing.status == ListingStatus::Relisted;
+}
+
+}  // namespace
+
 Listing create_listing(StoreTransaction& tx, const NewListing& listing, Millis now) {
   return tx.insert(listing, {now, ListingEventKind::Created, std::nullopt});
 }
 
 Listing edit_listing(StoreTransaction& tx, std::int64_t id, const ListingChanges& changes, Millis now) {
-  return tx.save(pw::edit_listing(existing_listing(tx, id), changes, now));
+  const Listing before = existing_listing(tx, id);
+  const Listing saved = tx.save(pw::edit_listing(before, changes, now));
+  // A price edited in the form reaches the marketplace as a price change does.
+  if (live(saved) && saved.price != before.price) {
+    sync::after_local_change(tx, saved, RemoteAction::Revise, now);
+    return existing_listing(tx, id);
+  }
+  return saved;
 }
 
 Listing delete_listing(StoreTransaction& tx, std::int64_t id) {
@@ -28,15 +44,38 @@ Listing delete_listing(StoreTransaction& tx, std::int64_t id) {
   return listing;
 }
 
+namespace {
+
+std::optional<RemoteAction> remote_step_of(ListingAction action) {
+  switch (action) {
+    case ListingAction::Publish:
+    case ListingAction::Relist:
+      return RemoteAction::Publish;
+    case ListingAction::End:
+      return RemoteAction::End;
+    case ListingAction::MarkSold:
+      return std::nullopt;  // the sale took place on the marketplace, or by hand
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Listing apply_action(StoreTransaction& tx, std::int64_t id, ListingAction action, Millis now) {
   const Listing listing = existing_listing(tx, id);
   ListingWrite write = pw::apply_action(listing, action, now);
-  if (write.publishes) check_item_unsold(listing, tx.item(listing.pwid), tx.settings());
-  return tx.save(write);
+  if (write.publishes) {
+    check_item_unsold(listing, tx.item(listing.pwid), tx.settings());
+    if (auto refusal = sync::publish_refusal(tx, listing)) throw conflict(*refusal);
+  }
+  const Listing saved = tx.save(write);
+  if (const auto step = remote_step_of(action)) sync::after_local_change(tx, saved, *step, now);
+  return operations::existing_listing(tx, id);
 }
 
-SaleOutcome sell_listing(StoreTransaction& tx, std::int64_t id, const Sale& sale, Millis now) {
-  const Listing listing = existing_listing(tx, id);
+SaleOutcome sell_listing(StoreTransaction& tx, std::int64_t id, const Sale& sale, Millis now, SaleSource source) {
+  Listing listing = existing_listing(tx, id);
+  if (source == SaleSource::Marketplace && !live(listing)) listing.status = ListingStatus::Active;
   // The whole item is locked before the status is looked at, so that of two
   // sales racing for one item the second sees the first's result.
   const std::vector<Listing> item = tx.item(listing.pwid);
@@ -45,14 +84,20 @@ SaleOutcome sell_listing(StoreTransaction& tx, std::int64_t id, const Sale& sale
   SaleOutcome outcome;
   outcome.listing = tx.save(sold);
   for (const ListingWrite& ended : siblings_ended_by_sale(sold.listing, item, tx.settings(), now)) {
-    tx.save(ended);
+    sync::after_ended_by_sale(tx, tx.save(ended), now);
     outcome.ended_listing_ids.push_back(ended.listing.id);
   }
   return outcome;
 }
 
 Listing reprice_listing(StoreTransaction& tx, std::int64_t id, const PriceChange& change, Millis now) {
-  return tx.save(pw::reprice_listing(existing_listing(tx, id), change, now));
+  const Listing before = existing_listing(tx, id);
+  const Listing saved = tx.save(pw::reprice_listing(before, change, now));
+  if (live(saved) && saved.price != before.price) {
+    sync::after_local_change(tx, saved, RemoteAction::Revise, now);
+    return existing_listing(tx, id);
+  }
+  return saved;
 }
 
 std::vector<Listing> cross_list(StoreTransaction& tx, std::int64_t id, const std::vector<Marketplace>& marketplaces,

@@ -23,9 +23,16 @@ Listing edit_listing(StoreTransaction& tx, std::int64_t id, const ListingChanges
 Listing delete_listing(StoreTransaction& tx, std::int64_t id);
 // Publish, end or relist; a sale goes through sell_listing().
 Listing apply_action(StoreTransaction& tx, std::int64_t id, ListingAction action, Millis now);
+// Who says the listing sold: the seller (only a live listing may sell), or
+// its marketplace's order (which stands even when an end sent there arrived
+// after the buyer).
+enum class SaleSource { Seller, Marketplace };
+
 // The sale, and with inventory sync on the end of the item's other live
-// listings, all in the caller's transaction.
-SaleOutcome sell_listing(StoreTransaction& tx, std::int64_t id, const Sale& sale, Millis now);
+// listings (their remote ends, or the seller's tasks, queued), all in the
+// caller's transaction.
+SaleOutcome sell_listing(StoreTransaction& tx, std::int64_t id, const Sale& sale, Millis now,
+                         SaleSource source = SaleSource::Seller);
 Listing reprice_listing(StoreTransaction& tx, std::int64_t id, const PriceChange& change, Millis now);
 std::vector<Listing> cross_list(StoreTransaction& tx, std::int64_t id, const std::vector<Marketplace>& marketplaces,
                                 Millis now);

@@ -173,6 +173,8 @@ class StoreTransaction {
   // Notes that a poll applied the order; false when it was noted before.
   virtual bool note_order(Marketplace marketplace, const std::string& order_id, std::optional<std::int64_t> listing,
                           Millis now) = 0;
+  // The order a poll sold the listing by, if it was one.
+  virtual std::optional<std::string> order_of(std::int64_t listing) = 0;
 };
 
 // An upload: the photo as stored, and whether this upload stored it (the

@@ -336,6 +336,7 @@ class PostgresTransaction final : public StoreTransaction {
                   Millis now) override {
     return postgres::note_order(db_, m, order_id, listing, now);
   }
+  std::optional<std::string> order_of(std::int64_t listing) override { return postgres::order_of(db_, listing); }
 
   // The day counters this transaction has moved ahead, written once.
   void before_commit() {

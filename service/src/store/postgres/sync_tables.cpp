@@ -277,4 +277,11 @@ bool note_order(pg::Connection& db, Marketplace marketplace, const std::string& 
   return r.affected() > 0;
 }
 
+std::optional<std::string> order_of(pg::Connection& db, std::int64_t listing) {
+  const Result r = db.query("SELECT order_id FROM marketplace_orders WHERE listing = $1 ORDER BY seen_at LIMIT 1",
+                            Params().add(listing));
+  if (r.rows() == 0) return std::nullopt;
+  return r.text(0, 0);
+}
+
 }  // namespace pw::postgres

@@ -328,6 +328,7 @@ class SqliteTransaction final : public StoreTransaction {
                   Millis now) override {
     return sqlite::note_order(db_, m, order_id, listing, now);
   }
+  std::optional<std::string> order_of(std::int64_t listing) override { return sqlite::order_of(db_, listing); }
 
  private:
   Connection& db_;

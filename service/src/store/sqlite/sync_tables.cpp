@@ -297,4 +297,11 @@ bool note_order(Connection& db, Marketplace marketplace, const std::string& orde
   return sqlite3_changes(db.handle()) > 0;
 }
 
+std::optional<std::string> order_of(Connection& db, std::int64_t listing) {
+  auto q = db.prepare("SELECT order_id FROM marketplace_orders WHERE listing = ?1 ORDER BY seen_at LIMIT 1");
+  q.bind(1, listing);
+  if (!q.step()) return std::nullopt;
+  return q.text(0);
+}
+
 }  // namespace pw::sqlite

@@ -39,5 +39,6 @@ std::vector<Alert> open_alerts(Connection& db);
 
 bool note_order(Connection& db, Marketplace marketplace, const std::string& order_id,
                 std::optional<std::int64_t> listing, Millis now);
+std::optional<std::string> order_of(Connection& db, std::int64_t listing);
 
 }  // namespace pw::sqlite
