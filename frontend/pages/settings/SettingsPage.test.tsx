@@ -1,5 +1,6 @@
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { AppSettings } from "../../api/records";
 import { defaultSettings } from "./settingsDefaults";
@@ -23,6 +24,8 @@ function fakeService(answer?: (call: Call) => Response | Promise<Response> | und
       calls.push(call);
       const replaced = answer?.(call);
       if (replaced) return replaced;
+      // A service from before the connections: the cards show their samples.
+      if (call.path.startsWith("/connections")) return json({ message: "Not found" }, 404);
       if (call.method === "PUT") stored = call.body as AppSettings;
       return json(stored);
     }),
@@ -43,7 +46,7 @@ afterEach(() => {
 });
 
 async function showSettings() {
-  const view = render(<SettingsPage />);
+  const view = render(<SettingsPage />, { wrapper: MemoryRouter });
   await waitFor(() => expect(screen.queryByRole("status", { name: "Loading settings" })).toBeNull());
   return view;
 }
@@ -58,6 +61,16 @@ function summary(): string[] {
 }
 
 const connectionCard = (marketplace: string) => screen.getByTestId(`connection-${marketplace}`);
+
+/** A service with the connections: eBay connected, every other marketplace not. */
+const LIVE_CONNECTIONS = ["EBAY", "AMAZON", "WHATNOT", "MERCARI", "FACEBOOK", "SHOPIFY", "OTHER"].map((marketplace) => ({
+  marketplace,
+  kind: marketplace === "EBAY" || marketplace === "SHOPIFY" ? "API" : "MANUAL",
+  status: marketplace === "EBAY" ? "CONNECTED" : "NOT_CONNECTED",
+  pendingOperations: 0,
+  failedOperations: 0,
+}));
+const liveConnections = (call: Call) => (call.path === "/connections" ? json({ connections: LIVE_CONNECTIONS }) : undefined);
 
 describe("settings screen", () => {
   beforeEach(() => void fakeService());
@@ -137,13 +150,13 @@ describe("stored settings", () => {
   };
 
   it("shows what the service stored, without the notice", async () => {
-    fakeService((call) => (call.method === "GET" ? json(stored) : undefined));
-    render(<SettingsPage />);
+    fakeService((call) => liveConnections(call) ?? (call.method === "GET" ? json(stored) : undefined));
+    render(<SettingsPage />, { wrapper: MemoryRouter });
     expect(screen.getByRole("status", { name: "Loading settings" })).toBeInTheDocument();
     expect(saveButton()).toBeDisabled();
     await waitFor(() => expect(screen.queryByRole("status", { name: "Loading settings" })).toBeNull());
     expect(switches()).toEqual([false, true, true, false, false, false, true, false, false]);
-    expect(summary()).toEqual(["3 / 6", "2 active", "1 enabled"]);
+    expect(summary()).toEqual(["1 / 7", "2 active", "1 enabled"]);
     expect(screen.queryByText("Service unavailable: showing sample data")).toBeNull();
   });
 
@@ -171,7 +184,7 @@ describe("stored settings", () => {
 
     expect(saveButton()).toHaveTextContent("Saving...");
     expect(saveButton()).toBeDisabled();
-    expect(calls[1]).toEqual({
+    expect(calls.find((call) => call.method === "PUT")).toEqual({
       method: "PUT",
       path: "/settings",
       body: {
@@ -231,7 +244,7 @@ describe("stored settings", () => {
 
   it("takes the notice away once a save went through", async () => {
     let online = false;
-    fakeService(() => (online ? undefined : down()));
+    fakeService((call) => liveConnections(call) ?? (online ? undefined : down()));
     await showSettings();
     expect(screen.getByText("Service unavailable: showing sample data")).toBeInTheDocument();
     online = true;

@@ -11,39 +11,52 @@ import {
   Settings,
   Shield,
 } from "lucide-react";
-import type { ReactNode } from "react";
-import { marketplaceLabel, type Marketplace } from "../../api/records";
+import { useState, type ReactNode } from "react";
+import { marketplaceLabel, type Marketplace, type MarketplaceConnection } from "../../api/records";
 import { BorderBeam } from "../../ui/BorderBeam";
 import { Button } from "../../ui/Button";
 import { asSentence } from "../../ui/format";
 import { SampleDataNotice } from "../../ui/SampleDataNotice";
 import { SpotlightCard } from "../../ui/SpotlightCard";
 import { SummaryTile } from "../../ui/SummaryTile";
+import { NoticeStack, useNotices } from "../../ui/Notice";
+import { ConnectEbayDialog } from "./ConnectEbayDialog";
+import { ConnectShopifyDialog } from "./ConnectShopifyDialog";
 import { MarketplaceConnectionCard } from "./MarketplaceConnectionCard";
 import { SettingsSection } from "./SettingsSection";
 import {
   AUTOMATION_ROWS,
   MASKED_API_KEY,
   NOTIFICATION_ROWS,
-  SAMPLE_CONNECTIONS,
   connectedCount,
   countOn,
 } from "./settingsDefaults";
 import { ToggleRow } from "./ToggleRow";
+import { disconnectQuestion, useConnections } from "./useConnections";
 import { useSettings } from "./useSettings";
 
 const GOOGLE_LOGO_URL = "https://www.gstatic.com/images/branding/product/1x/googleg_48dp.png";
 
-function connect(marketplace: Marketplace) {
-  console.info("Connect to:", marketplace);
-}
+/** The marketplaces whose keys the service takes: each has its own connect dialog. */
+type Connectable = "EBAY" | "SHOPIFY";
+const isConnectable = (marketplace: Marketplace): marketplace is Connectable => marketplace === "EBAY" || marketplace === "SHOPIFY";
 
-function disconnect(marketplace: Marketplace) {
-  if (window.confirm(`Disconnect from ${marketplaceLabel(marketplace)}?`)) console.info("Disconnect from:", marketplace);
-}
+/** The sample connections are no real accounts: their actions only say what they would do. */
+const SAMPLE_ACTIONS = {
+  connect: (marketplace: Marketplace) => console.info("Connect to:", marketplace),
+  disconnect: (marketplace: Marketplace) => {
+    if (window.confirm(disconnectQuestion(marketplace))) console.info("Disconnect from:", marketplace);
+  },
+  sync: (marketplace: Marketplace) => console.info("Sync:", marketplace),
+};
 
-function sync(marketplace: Marketplace) {
-  console.info("Sync:", marketplace);
+/** What the notice says once a connect dialog is done. */
+function connectedText(marketplace: Marketplace, entry: MarketplaceConnection | undefined): string {
+  const label = marketplaceLabel(marketplace);
+  if (!entry || entry.status === "CONNECTED") {
+    return entry?.accountName ? `Connected to ${label} as ${entry.accountName}` : `Connected to ${label}`;
+  }
+  return entry.lastError ? `${label} needs attention: ${entry.lastError.message}` : `${label} needs attention`;
 }
 
 type SaveButtonProps = { saving: boolean; saved: boolean; disabled: boolean; onSave: () => void };
@@ -107,7 +120,29 @@ export function SettingsPage() {
   const { settings, loading, showingSamples, saving, saved, saveFailure, save, setNotification, setAutomation } =
     useSettings();
   const { notifications, automation } = settings;
-  const connections = SAMPLE_CONNECTIONS;
+  const links = useConnections();
+  const connections = links.connections ?? [];
+  const notices = useNotices();
+  const [connecting, setConnecting] = useState<Connectable>();
+
+  const connect = (marketplace: Marketplace) => {
+    if (isConnectable(marketplace)) setConnecting(marketplace);
+    else SAMPLE_ACTIONS.connect(marketplace);
+  };
+  const disconnect = async (marketplace: Marketplace) => {
+    if (links.showingSamples) return SAMPLE_ACTIONS.disconnect(marketplace);
+    if (window.confirm(disconnectQuestion(marketplace))) await links.disconnect(marketplace);
+  };
+  const sync = async (marketplace: Marketplace) => {
+    if (links.showingSamples) return SAMPLE_ACTIONS.sync(marketplace);
+    await links.sync(marketplace);
+  };
+  const connected = (marketplace: Connectable) => (entry: MarketplaceConnection | undefined) => {
+    setConnecting(undefined);
+    links.connected(marketplace, entry);
+    notices.show(connectedText(marketplace, entry), !entry || entry.status === "CONNECTED" ? "success" : "info");
+  };
+  const sampleNotice = (showingSamples || links.showingSamples) && !loading && links.connections !== undefined;
 
   return (
     <div className="mx-auto max-w-4xl p-6">
@@ -115,14 +150,14 @@ export function SettingsPage() {
         <div>
           <h1 className="text-3xl font-bold text-text-primary">Settings</h1>
           <p className="mt-1 text-text-secondary">Configure your Parcelwise preferences</p>
-          {showingSamples && !loading && <SampleDataNotice className="mt-2" />}
+          {sampleNotice && <SampleDataNotice className="mt-2" />}
         </div>
         <SaveButton saving={saving} saved={saved} disabled={loading} onSave={save} />
       </header>
 
       {saveFailure !== undefined && <SaveFailure text={saveFailure} />}
 
-      {loading ? (
+      {loading || links.connections === undefined ? (
         <div className="flex justify-center py-12" role="status" aria-label="Loading settings">
           <RefreshCw size={32} className="animate-spin text-pw-yellow" aria-hidden="true" />
         </div>
@@ -160,6 +195,7 @@ export function SettingsPage() {
                 <MarketplaceConnectionCard
                   key={connection.marketplace}
                   connection={connection}
+                  note={links.notes[connection.marketplace]}
                   onConnect={() => connect(connection.marketplace)}
                   onDisconnect={() => disconnect(connection.marketplace)}
                   onSync={() => sync(connection.marketplace)}
@@ -276,6 +312,15 @@ export function SettingsPage() {
           </SettingsSection>
         </>
       )}
+
+      <ConnectEbayDialog
+        isOpen={connecting === "EBAY"}
+        onClose={() => setConnecting(undefined)}
+        onChanged={(entry) => links.connected("EBAY", entry)}
+        onConnected={connected("EBAY")}
+      />
+      <ConnectShopifyDialog isOpen={connecting === "SHOPIFY"} onClose={() => setConnecting(undefined)} onConnected={connected("SHOPIFY")} />
+      <NoticeStack notices={notices.notices} onDismiss={notices.dismiss} />
     </div>
   );
 }

@@ -1,17 +1,42 @@
-import type { AppSettings, AutomationSettings, Marketplace, NotificationSettings } from "../../api/records";
+import type {
+  AppSettings,
+  AutomationSettings,
+  Marketplace,
+  MarketplaceConnection,
+  NotificationSettings,
+} from "../../api/records";
 
-export type MarketplaceConnection =
-  | { marketplace: Marketplace; connected: true; accountName: string; lastSync: string }
-  | { marketplace: Marketplace; connected: false };
+type SampleConnection = { marketplace: Marketplace; accountName?: string; minutesSinceSync?: number };
 
-export const SAMPLE_CONNECTIONS: readonly MarketplaceConnection[] = [
-  { marketplace: "EBAY", connected: true, accountName: "fernhollow_electronics", lastSync: "2 hours ago" },
-  { marketplace: "AMAZON", connected: true, accountName: "Fernhollow LLC", lastSync: "1 hour ago" },
-  { marketplace: "MERCARI", connected: true, accountName: "@fernhollow_deals", lastSync: "30 min ago" },
-  { marketplace: "WHATNOT", connected: false },
-  { marketplace: "FACEBOOK", connected: false },
-  { marketplace: "SHOPIFY", connected: false },
+const SAMPLES: readonly SampleConnection[] = [
+  { marketplace: "EBAY", accountName: "fernhollow_electronics", minutesSinceSync: 120 },
+  { marketplace: "AMAZON", accountName: "Fernhollow LLC", minutesSinceSync: 60 },
+  { marketplace: "MERCARI", accountName: "@fernhollow_deals", minutesSinceSync: 30 },
+  { marketplace: "WHATNOT" },
+  { marketplace: "FACEBOOK" },
+  { marketplace: "SHOPIFY" },
 ];
+
+/**
+ * The connections shown when the service cannot be reached or keeps none (an
+ * older service), in the service's own form. Their syncs are placed back from
+ * now, so they read "2 hours ago", "1 hour ago" and "30 min ago".
+ */
+export function sampleConnections(now = Date.now()): MarketplaceConnection[] {
+  return SAMPLES.map(({ marketplace, accountName, minutesSinceSync }) =>
+    accountName === undefined
+      ? { marketplace, kind: "API", status: "NOT_CONNECTED", pendingOperations: 0, failedOperations: 0 }
+      : {
+          marketplace,
+          kind: "API",
+          status: "CONNECTED",
+          accountName,
+          lastSyncAt: new Date(now - (minutesSinceSync ?? 0) * 60_000).toISOString(),
+          pendingOperations: 0,
+          failedOperations: 0,
+        },
+  );
+}
 
 export const DEFAULT_NOTIFICATIONS: NotificationSettings = {
   newSale: true,
@@ -56,7 +81,7 @@ export function countOn(flags: object): number {
 }
 
 export function connectedCount(connections: readonly MarketplaceConnection[]): number {
-  return connections.filter((connection) => connection.connected).length;
+  return connections.filter((connection) => connection.status === "CONNECTED").length;
 }
 
 /** A stand-in that only shows the shape of a key: no real key ever reaches the front end. */
