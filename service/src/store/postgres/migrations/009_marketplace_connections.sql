@@ -17,7 +17,7 @@ CREATE TABLE connections (
   ru_name        text       NOT NULL,
   shop           text       NOT NULL,
   account_name   text       NOT NULL,
-  sealed_secrets bytea      NOT NULL,
+  sealed_secrets text       NOT NULL,
   account_setup  text       NOT NULL,
   consent_state  text,
   last_sync_at   bigint,
