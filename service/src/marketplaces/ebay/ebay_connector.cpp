@@ -44,6 +44,7 @@ constexpr Millis kRefreshMargin = 5 * 60 * 1000;
 // Where Parcelwise puts the account's items when eBay has no location yet.
 constexpr std::string_view kLocationKey = "PARCELWISE";
 constexpr int kOrdersPerPage = 200;
+constexpr Millis kClockSkew = 60 * 1000;
 constexpr int kInventoryItemsPerPage = 25;
 // More orders changed since one poll than this is not a seller's account;
 // it is an answer that never ends.
@@ -161,7 +162,7 @@ RemoteError unauthorized(const HttpResponse& response) {
 }
 
 // The answer, when it succeeded; the failure it means otherwise.
-const HttpResponse& expect_success(const HttpResponse& response) {
+HttpResponse expect_success(HttpResponse response) {
   if (succeeded(response.status)) return response;
   if (response.status == 401) throw unauthorized(response);
   throw remote_error(response.status, response.body, response.retry_after);
@@ -366,7 +367,10 @@ class EbayConnector final : public sync::Connector {
   }
 
   std::vector<RemoteOrder> sales_since(Connection& connection, Millis since, Millis now) override {
-    const std::string filter = "lastmodifieddate:[" + iso_timestamp(since) + "..]";
+    // eBay refuses a start later than its own clock; a minute's overlap
+    // keeps a clock a little ahead of eBay's from being refused, and the
+    // core applies an order seen twice once.
+    const std::string filter = "lastmodifieddate:[" + iso_timestamp(std::min(since, now - kClockSkew)) + "..]";
     std::vector<RemoteOrder> sales;
     std::int64_t offset = 0;
     for (int page = 0; page < kMaxOrderPages; ++page) {
@@ -448,7 +452,8 @@ class EbayConnector final : public sync::Connector {
                 {}, false},
         now));
     std::vector<CategorySuggestion> suggestions;
-    for (const Json& suggestion : member(parse_body(response), "categorySuggestions")) {
+    const Json answer = parse_body(response);
+    for (const Json& suggestion : member(answer, "categorySuggestions")) {
       const Json& category = member(suggestion, "category");
       CategorySuggestion entry{string_member(category, "categoryId"), string_member(category, "categoryName"), {}};
       if (entry.id.empty()) continue;
@@ -479,7 +484,8 @@ class EbayConnector final : public sync::Connector {
                 {}, false},
         now));
     std::vector<RequiredSpecific> specifics;
-    for (const Json& aspect : member(parse_body(response), "aspects")) {
+    const Json answer = parse_body(response);
+    for (const Json& aspect : member(answer, "aspects")) {
       const Json& constraint = member(aspect, "aspectConstraint");
       const Json& required = member(constraint, "aspectRequired");
       if (!required.is_boolean() || !required.get<bool>()) continue;
@@ -779,7 +785,8 @@ class EbayConnector final : public sync::Connector {
         return offers;
       }
     }
-    for (const Json& entry : member(parse_body(expect_success(response)), "offers")) {
+    const Json answer = parse_body(expect_success(response));
+    for (const Json& entry : member(answer, "offers")) {
       Offer offer;
       offer.id = string_member(entry, "offerId");
       if (offer.id.empty()) continue;
@@ -903,7 +910,7 @@ class EbayConnector final : public sync::Connector {
     ApiCall call{"POST", Host::Media, "/commerce/media/v1_beta/image/create_image_from_file", {}, false};
     call.parts = {FormPart{"image", photo_filename(photo.content_type), photo.content_type, photo.bytes}};
     call.timeout = kUploadTimeout;
-    const HttpResponse& response = expect_success(send(connection, call, now));
+    const HttpResponse response = expect_success(send(connection, call, now));
     // The answer holds the picture's address; the Location header names
     // the image, whose address getImage gives.
     if (const std::string url = string_member(parse_body(response), "imageUrl"); !url.empty()) return url;
