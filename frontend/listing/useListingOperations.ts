@@ -1,8 +1,11 @@
 import { useCallback, useMemo, useRef, useSyncExternalStore } from "react";
-import { ApiError, listingsApi } from "../api/client";
+import { ApiError, listingsApi, operationsApi } from "../api/client";
 import type { Listing, SoldListing } from "../api/records";
+import { readOperations } from "../sync/syncRecords";
+import { marketplaceName } from "../sync/syncText";
 import { failureText } from "../ui/failureText";
 import type { NoticeTone } from "../ui/Notice";
+import { categoryNeed, isCategoryRefusal, type CategoryRequest, type ChooseCategory } from "./ebayCategory";
 import { syncNoticeText } from "./listingLifecycle";
 import { readSoldPriceAnswer, soldPriceDefault } from "./soldPrice";
 
@@ -17,10 +20,18 @@ export type Notify = (text: string, tone?: NoticeTone) => void;
 
 type Transition = "publish" | "end" | "relist";
 
-const TRANSITIONS: Record<Transition, { call: (id: string) => Promise<Listing>; done: string; failed: string }> = {
-  publish: { call: listingsApi.publish, done: "Published", failed: "Failed to publish listing:" },
+const TRANSITIONS: Record<Transition, { call: (id: string) => Promise<Listing>; done: string; failed: string; verb?: string }> = {
+  publish: { call: listingsApi.publish, done: "Published", failed: "Failed to publish listing:", verb: "Publish" },
   end: { call: listingsApi.end, done: "Ended", failed: "Failed to end listing:" },
-  relist: { call: listingsApi.relist, done: "Relisted", failed: "Failed to relist listing:" },
+  relist: { call: listingsApi.relist, done: "Relisted", failed: "Failed to relist listing:", verb: "Relist" },
+};
+
+export type ListingOperationOptions = {
+  /**
+   * Asks the seller for the eBay category and specifics that a publish or
+   * relist needs; without it listings go as they are and the service judges.
+   */
+  chooseCategory?: ChooseCategory;
 };
 
 function isRecord(value: unknown): value is Listing {
@@ -71,11 +82,11 @@ function busyListings() {
  * One action at a time per listing: one asked for while another runs on the
  * same listing is not started; it resolves at once and changes nothing.
  */
-export function useListingOperations(store: ListingStore, notify: Notify) {
+export function useListingOperations(store: ListingStore, notify: Notify, options: ListingOperationOptions = {}) {
   // The operations stay the same object for the screen's lifetime; they read
   // the screen's latest store when they run.
-  const latest = useRef({ store, notify });
-  latest.current = { store, notify };
+  const latest = useRef({ store, notify, options });
+  latest.current = { store, notify, options };
 
   return useMemo(() => {
     const busy = busyListings();
@@ -108,17 +119,53 @@ export function useListingOperations(store: ListingStore, notify: Notify) {
       if (error instanceof ApiError && (error.status === 409 || error.status === 404)) await reload(listing.id);
     };
 
+    /** After `request` (when there is one): the listing with the category the seller saved, or null when the seller cancelled. */
+    const withCategory = async (listing: Listing, request: CategoryRequest | null) => {
+      const choose = latest.current.options.chooseCategory;
+      if (!choose || !request) return listing;
+      const saved = await choose(request);
+      if (saved) latest.current.store.replace(saved);
+      return saved;
+    };
+
     const transition = async (listing: Listing, kind: Transition) => {
-      const { call, done, failed } = TRANSITIONS[kind];
-      try {
-        const updated = await call(listing.id);
-        if (!isRecord(updated)) throw new TypeError("The service did not answer the updated listing");
-        latest.current.store.replace(updated);
-        latest.current.notify(`${done} "${updated.title ?? listing.title}"`);
-      } catch (error) {
-        console.error(failed, error);
-        await refused(listing, error);
+      const { call, done, failed, verb } = TRANSITIONS[kind];
+      const choosing = verb !== undefined && latest.current.options.chooseCategory !== undefined;
+      // eBay takes a listing only in a category: ask before sending one that has none.
+      let target: Listing | null = choosing ? await withCategory(listing, await categoryNeed(listing, verb)) : listing;
+      // The service's word wins over the check above: a refusal for the category asks once, then sends again.
+      for (let asked = false; target !== null; asked = true) {
+        try {
+          const updated = await call(target.id);
+          if (!isRecord(updated)) throw new TypeError("The service did not answer the updated listing");
+          latest.current.store.replace(updated);
+          latest.current.notify(`${done} "${updated.title ?? listing.title}"`);
+          return;
+        } catch (error) {
+          if (choosing && !asked && isCategoryRefusal(error)) {
+            const current: Listing = target;
+            target = await withCategory(current, { listing: current, verb: verb!, categoryId: current.categoryId, reason: error.message });
+            continue;
+          }
+          console.error(failed, error);
+          await refused(target, error);
+          return;
+        }
       }
+    };
+
+    /** Tries the listing's failed remote steps again, then shows the listing as it now stands. */
+    const retrySync = async (listing: Listing) => {
+      const { notify } = latest.current;
+      try {
+        const failedSteps = readOperations(await operationsApi.getAll({ states: ["FAILED"], listingId: listing.id }));
+        for (const step of failedSteps) await operationsApi.retry(step.id);
+        if (failedSteps.length > 0) notify(`Sending "${listing.title}" to ${marketplaceName(listing.marketplace)} again`, "info");
+      } catch (error) {
+        console.error("Failed to retry sync:", error);
+        notify(failureText(error), "error");
+      }
+      await reload(listing.id);
     };
 
     /** Names the listings that a sale ended; those the screen does not hold are looked up by the item. */
@@ -150,6 +197,7 @@ export function useListingOperations(store: ListingStore, notify: Notify) {
       publish: once((listing: Listing) => transition(listing, "publish"), undefined),
       end: once((listing: Listing) => transition(listing, "end"), undefined),
       relist: once((listing: Listing) => transition(listing, "relist"), undefined),
+      retrySync: once(retrySync, undefined),
       reload,
       /** Whether an action on the listing is under way. */
       isBusy: busy.has,

@@ -4,6 +4,7 @@ import { ArrowLeft, RefreshCw } from "lucide-react";
 import type { Listing } from "../../api/records";
 import { EditListingDialog } from "../../listing/CreateListingDialog";
 import { ChangePriceDialog, CrossListDialog } from "../../listing/ListingActionDialogs";
+import { EbayCategoryDialog, useEbayCategoryChooser } from "../../listing/EbayCategoryDialog";
 import { crossListNoticeText, itemHasSold, soldItems } from "../../listing/listingLifecycle";
 import { useListingOperations } from "../../listing/useListingOperations";
 import { BACK_SCREEN_ATTRIBUTE } from "../../shortcuts/KeyboardShortcuts";
@@ -22,6 +23,9 @@ import { ListingUnavailable } from "./ListingUnavailable";
 import { OtherMarketplaces } from "./OtherMarketplaces";
 import { useListingDetails } from "./useListingDetails";
 
+/** How often a listing whose marketplace step is under way is asked for again. */
+export const SYNC_PENDING_REFRESH_MS = 5_000;
+
 /** One listing with everything a seller cares about, at /listings/:id. */
 export function ListingDetailsPage() {
   const { id } = useParams();
@@ -31,7 +35,27 @@ export function ListingDetailsPage() {
   const notices = useNotices();
   const details = useListingDetails(id);
   const { load, store } = details;
-  const operations = useListingOperations(store, notices.show);
+  const category = useEbayCategoryChooser();
+  const operations = useListingOperations(store, notices.show, { chooseCategory: category.choose });
+  const shownId = load.state === "loaded" ? load.listing.id : "";
+  const [retrying, setRetrying] = useState(false);
+  const retrySync = async (listing: Listing) => {
+    setRetrying(true);
+    try {
+      await operations.retrySync(listing);
+    } finally {
+      setRetrying(false);
+    }
+  };
+
+  // While the marketplace has not caught up, the listing is asked for again
+  // now and then, so "Sending to eBay" turns into its outcome on its own.
+  const pending = load.state === "loaded" && load.listing.syncState === "PENDING";
+  useEffect(() => {
+    if (!pending || !shownId) return;
+    const timer = setInterval(() => void operations.reload(shownId), SYNC_PENDING_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, [pending, shownId, operations]);
 
   const [editing, setEditing] = useState<Listing | null>(null);
   const [pricing, setPricing] = useState<Listing | null>(null);
@@ -104,7 +128,7 @@ export function ListingDetailsPage() {
         </Button>
       </div>
 
-      <ListingHeader listing={shown} />
+      <ListingHeader listing={shown} onRetrySync={() => void retrySync(shown)} retrying={retrying} />
       <ListingActions
         listing={shown}
         operations={operations}
@@ -169,6 +193,7 @@ export function ListingDetailsPage() {
           notices.show(`${crossListNoticeText(created)}.`);
         }}
       />
+      <EbayCategoryDialog {...category.dialog} />
       <NoticeStack notices={notices.notices} onDismiss={notices.dismiss} />
     </div>
   );

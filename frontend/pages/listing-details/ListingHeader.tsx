@@ -1,12 +1,18 @@
 import type { Listing } from "../../api/records";
 import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
 import { showsOriginalPrice } from "../../listing/listingView";
+import { SyncStateLine } from "../../sync/SyncStateLine";
 import { formatPrice } from "../../ui/format";
 
-export type ListingHeaderProps = { listing: Listing };
+export type ListingHeaderProps = {
+  listing: Listing;
+  /** Tries the listing's failed marketplace steps again. */
+  onRetrySync?: () => void;
+  retrying?: boolean;
+};
 
 /** Title, PWID and listing number, where it is listed and what it costs. */
-export function ListingHeader({ listing }: ListingHeaderProps) {
+export function ListingHeader({ listing, onRetrySync, retrying }: ListingHeaderProps) {
   return (
     <header className="mb-6 flex flex-col gap-4 lg:flex-row lg:items-start lg:justify-between">
       <div className="min-w-0">
@@ -19,6 +25,7 @@ export function ListingHeader({ listing }: ListingHeaderProps) {
           <MarketplaceBadge marketplace={listing.marketplace} />
           <StatusBadge status={listing.status} />
         </div>
+        <SyncStateLine listing={listing} onRetry={onRetrySync} retrying={retrying} wrap className="mt-2 text-sm" />
       </div>
       <div className="flex shrink-0 flex-col items-start lg:items-end">
         <p className="text-3xl font-bold text-pw-yellow">{formatPrice(listing.price)}</p>

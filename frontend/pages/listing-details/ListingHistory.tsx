@@ -1,6 +1,7 @@
 import { Link } from "react-router";
 import type { Listing, ListingEvent } from "../../api/records";
 import { listingDetailsPath } from "../../listing/listingPaths";
+import { cn } from "../../ui/cn";
 import { LoadingSpinner } from "./DetailsPanel";
 import { eventDetail, eventLabel, formatDateTime } from "./listingDetails";
 import type { Related } from "./useListingDetails";
@@ -26,7 +27,10 @@ export function ListingHistory({ history, listing, item, entryState }: ListingHi
         const detail = eventDetail(event, listing, itemListings);
         return (
           <li key={index} className="flex gap-3">
-            <span className="mt-1.5 size-2 shrink-0 rounded-full bg-pw-yellow" aria-hidden="true" />
+            <span
+              className={cn("mt-1.5 size-2 shrink-0 rounded-full", event.event === "SYNC_FAILED" ? "bg-error" : "bg-pw-yellow")}
+              aria-hidden="true"
+            />
             <div className="min-w-0">
               <p className="text-sm font-medium text-text-primary">{eventLabel(event.event)}</p>
               {detail && (

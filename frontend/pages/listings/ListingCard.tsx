@@ -11,6 +11,7 @@ import { ListingDetailsLink } from "./ListingDetailsLink";
 import type { LifecycleAction } from "../../listing/listingLifecycle";
 import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
 import { ListingPicture } from "./ListingPicture";
+import { SyncStateLine } from "../../sync/SyncStateLine";
 import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "../../listing/listingView";
 
 export type ListingItemProps = {
@@ -23,6 +24,8 @@ export type ListingItemProps = {
   onAction?: (action: LifecycleAction) => void;
   /** Another listing of the item is sold: the menu does not offer it again. */
   itemSold?: boolean;
+  /** Tries the listing's failed marketplace steps again; without it a failure offers no Retry. */
+  onRetrySync?: () => void;
 };
 
 export type ListingCardProps = ListingItemProps & {
@@ -94,6 +97,7 @@ export function ListingCard({
   onMarkSold,
   onAction,
   itemSold,
+  onRetrySync,
   selected = false,
   onSelect,
   selecting = false,
@@ -137,6 +141,7 @@ export function ListingCard({
             <MarketplaceBadge marketplace={listing.marketplace} />
             <StatusBadge status={listing.status} />
           </div>
+          <SyncStateLine listing={listing} onRetry={onRetrySync} className="mt-2" />
         </TiltCardLayer>
         <TiltCardLayer translateZ={30} className={cn(LAYER, "shrink-0 text-right")}>
           <p className="text-lg font-bold text-pw-yellow">{formatPrice(listing.price)}</p>

@@ -8,6 +8,7 @@ import { ListingActionMenu } from "./ListingActionMenu";
 import { listingDetailsPath } from "../../listing/listingPaths";
 import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
 import { ListingPicture } from "./ListingPicture";
+import { SyncStateLine } from "../../sync/SyncStateLine";
 import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "../../listing/listingView";
 import { useRowMotion } from "./rowMotion";
 
@@ -42,6 +43,7 @@ export function ListingRow({
   onMarkSold,
   onAction,
   itemSold,
+  onRetrySync,
   enter = true,
   leaving = false,
   onLeft,
@@ -113,6 +115,7 @@ export function ListingRow({
       </td>
       <td className={CELL}>
         <StatusBadge status={listing.status} />
+        <SyncStateLine listing={listing} onRetry={onRetrySync} className="mt-1 max-w-48" />
       </td>
       <td className={cn(CELL, "text-sm text-text-secondary")}>{conditionLabel(listing.condition)}</td>
       <td className={CELL}>

@@ -6,6 +6,7 @@ import { SampleDataNotice } from "../../ui/SampleDataNotice";
 import { CountTiles } from "./CountTiles";
 import { CreateListingDialog, EditListingDialog } from "../../listing/CreateListingDialog";
 import { ChangePriceDialog, CrossListDialog } from "../../listing/ListingActionDialogs";
+import { EbayCategoryDialog } from "../../listing/EbayCategoryDialog";
 import { FilterPanel } from "./FilterPanel";
 import { ListingCardGrid } from "./ListingCardGrid";
 import { ListingsToolbar } from "./ListingsToolbar";
@@ -180,6 +181,7 @@ export function ListingsPage() {
         onStale={dialogs.reload}
       />
       <CrossListDialog listing={dialogs.crossListing} onClose={dialogs.closeCrossListing} onCreated={dialogs.crossListed} />
+      <EbayCategoryDialog {...dialogs.category} />
       <ImportListingsDialog
         isOpen={importOpen}
         onClose={() => setImportOpen(false)}

@@ -12,6 +12,7 @@ export function useBoundActions(listing: Listing, actions: ListingActions) {
       onDelete: () => void actions.remove(listing),
       onMarkSold: () => void actions.markSold(listing),
       onAction: (action: LifecycleAction) => actions.lifecycle(listing, action),
+      onRetrySync: () => actions.retrySync(listing),
     }),
     [listing, actions],
   );

@@ -19,6 +19,7 @@ import { freshSampleListings } from "./sampleListings";
 import { findScrollParent } from "../../ui/scrollParent";
 import { importNoticeText } from "./csv/listingCsv";
 import { useListingOperations, type ListingStore } from "../../listing/useListingOperations";
+import { useEbayCategoryChooser } from "../../listing/EbayCategoryDialog";
 import { listingDetailsPath } from "../../listing/listingPaths";
 
 /** What a card or row can do with its listing; the functions are stable for the screen's lifetime. */
@@ -28,6 +29,8 @@ export type ListingActions = {
   remove: (listing: Listing) => Promise<void>;
   markSold: (listing: Listing) => Promise<void>;
   lifecycle: (listing: Listing, action: LifecycleAction) => void;
+  /** Tries the listing's failed marketplace steps again. */
+  retrySync: (listing: Listing) => void;
 };
 
 /** The history entry's state that holds the list's view while its details are shown. */
@@ -144,7 +147,8 @@ export function useListingsScreen() {
     }),
     [],
   );
-  const operations = useListingOperations(store, notices.show);
+  const category = useEbayCategoryChooser();
+  const operations = useListingOperations(store, notices.show, { chooseCategory: category.choose });
 
   /** New listings go first when the filters would show them; otherwise a notice says where they went. */
   const addListings = useCallback(
@@ -185,6 +189,7 @@ export function useListingsScreen() {
         else if (action === "changePrice") setPricing(listing);
         else setCrossListing(listing);
       },
+      retrySync: (listing) => void operations.retrySync(listing),
     }),
     [operations, navigate],
   );
@@ -291,6 +296,7 @@ export function useListingsScreen() {
       closeCrossListing,
       crossListed,
       reload,
+      category: category.dialog,
     },
   };
 }
