@@ -141,7 +141,8 @@ describe("the connection cards", () => {
     ["the service keeps no connections (an older service)", unknownPath],
     ["the answer is no list", () => json({ connections: "none" })],
   ])("show the samples and the notice when %s", async (_name, answer) => {
-    service([], { "GET /connections": answer });
+    fakeClock();
+    const fake = service([], { "GET /connections": answer });
     await showSettings();
     expect(screen.getByText("Service unavailable: showing sample data")).toBeInTheDocument();
     expect(connectedTile()).toBe("3 / 6");
@@ -149,6 +150,9 @@ describe("the connection cards", () => {
     expect(card("AMAZON")).toHaveTextContent("Fernhollow LLC - Last synced 1 hour ago");
     expect(within(card("WHATNOT")).getByRole("button", { name: "Connect" })).toBeInTheDocument();
     expect(errors).toHaveBeenCalledWith("Failed to load connections:", expect.anything());
+    // Samples are not asked for again: an older service would only answer 404 each time.
+    await act(() => vi.advanceTimersByTimeAsync(60_000));
+    expect(fake.sent().filter((call) => call === "GET /connections")).toHaveLength(1);
   });
 });
 

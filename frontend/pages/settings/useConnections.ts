@@ -28,7 +28,7 @@ type Held = { connections: MarketplaceConnection[]; samples: boolean };
 
 /**
  * The marketplace connections as the service reports them, asked for again
- * every 30 s while the screen is shown. When the service cannot be reached,
+ * every 30 s while the screen shows them. When the service cannot be reached,
  * or keeps no connections (an older service), the screen holds the sample
  * connections and their actions only write to the log; a refresh that
  * fails later keeps the last real answer rather than turning it into samples.
@@ -51,12 +51,18 @@ export function useConnections() {
       setHeld((now) => (samples && now !== undefined && !now.samples ? now : { connections, samples })),
   });
 
+  // Real connections are asked for again while shown; samples are not: a
+  // service that keeps no connections would only answer 404 every time.
+  const live = held !== undefined && !held.samples;
   useEffect(() => {
+    if (!live) return;
     const timer = setInterval(() => setTick((count) => count + 1), CONNECTIONS_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, [live]);
+  useEffect(() => {
     const timers = noteTimers.current;
     const refreshes = refreshTimers.current;
     return () => {
-      clearInterval(timer);
       for (const pending of timers.values()) clearTimeout(pending);
       for (const pending of refreshes) clearTimeout(pending);
     };
