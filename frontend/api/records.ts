@@ -316,6 +316,8 @@ export interface SyncOperation {
   attempts: number;
   nextAttemptAt?: string;
   lastError?: string;
+  /** The listing's title, where the service sends it as it does for tasks. */
+  listingTitle?: string;
 }
 
 /** What the seller must do by hand on a marketplace that has no connector. */

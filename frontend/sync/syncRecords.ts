@@ -84,6 +84,8 @@ export const readOperations = (answer: unknown): SyncOperation[] =>
     if (next) operation.nextAttemptAt = next;
     const lastError = text(entry.lastError);
     if (lastError) operation.lastError = lastError;
+    const title = text(entry.listingTitle);
+    if (title) operation.listingTitle = title;
     return operation;
   });
 

@@ -107,6 +107,15 @@ describe("the activity lists", () => {
     expect(within(sending).queryByRole("button", { name: /Retry/ })).toBeNull();
   });
 
+  it("takes a step's listing title from the service when it sends one, and asks for no listing", async () => {
+    const fake = service({
+      "GET /operations?state=PENDING,FAILED": () => json({ operations: [{ ...FAILED, listingTitle: "Desk lamp, brass" }] }),
+    });
+    await showActivity();
+    expect(within(section("Failed")).getByRole("link", { name: "Desk lamp, brass" })).toHaveAttribute("href", "/listings/7");
+    expect(fake.sent().filter((call) => /^GET \/listings\/\d+$/.test(call))).toEqual([]);
+  });
+
   it("says so where a list is empty", async () => {
     service({
       "GET /alerts": () => json({ alerts: [] }),

@@ -8,8 +8,8 @@ import { useNotices } from "../../ui/Notice";
 import { freshSampleActivity } from "./sampleActivity";
 import { operationHeading, taskHeading } from "./activityText";
 
-/** A remote step with the title of its listing, once known. */
-export type ActivityOperation = SyncOperation & { listingTitle?: string };
+/** A remote step; its listing's title once known. */
+export type ActivityOperation = SyncOperation;
 
 export type ActivityData = {
   alerts: SyncAlert[];
