@@ -24,6 +24,10 @@
 
 namespace pw::testing {
 
+namespace ebay {
+struct Impl;
+}
+
 // One business policy of a seller (fulfillment, payment or return), on
 // EBAY_US.
 struct EbayPolicy {
@@ -222,8 +226,7 @@ class EbaySimulator {
   static const std::string& connectorScopes();
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<ebay::Impl> impl_;
 };
 
 }  // namespace pw::testing
