@@ -165,20 +165,31 @@ TEST_F(MarketplaceSync, APublishReachesEbayAndTheListingKeepsItsOfferAndPage) {
   EXPECT_EQ(rig.store->listing(draft.id)->sync_state, SyncState::Synced);
 }
 
-TEST_F(MarketplaceSync, APublishWithoutACategoryIsRefusedWhileEbayIsConnected) {
+TEST_F(MarketplaceSync, APublishEbayWouldRefuseIsRefusedFirstWhileEbayIsConnected) {
   SyncRig rig;
   const Listing unconnected = rig.listing(Marketplace::Ebay, "NO-CAT-1", nullptr);
   EXPECT_EQ(rig.store->apply(unconnected.id, ListingAction::Publish, rig.now).sync_state, SyncState::Local);
   rig.connect(simulator);
-  const Listing draft = rig.listing(Marketplace::Ebay, "NO-CAT-2", nullptr);
-  try {
-    rig.store->apply(draft.id, ListingAction::Publish, rig.now);
-    FAIL() << "published without a category";
-  } catch (const RequestError& e) {
-    EXPECT_EQ(e.status(), 409);
-    EXPECT_STREQ(e.what(), "Choose an eBay category before publishing");
+  const Listing no_category = rig.listing(Marketplace::Ebay, "NO-CAT-2", nullptr);
+  Listing no_photo = rig.listing(Marketplace::Ebay, "NO-PHOTO-1");
+  ListingChanges without_photos;
+  without_photos.photo_urls = std::optional<std::vector<std::string>>();
+  no_photo = rig.store->update_listing(no_photo.id, without_photos, rig.now);
+  const std::vector<std::pair<Listing, std::string>> cases = {
+      {no_category, "Choose an eBay category before publishing"},
+      {no_photo, "Add at least one photo before publishing on eBay"},
+  };
+  for (const auto& [listing, message] : cases) {
+    SCOPED_TRACE(message);
+    try {
+      rig.store->apply(listing.id, ListingAction::Publish, rig.now);
+      ADD_FAILURE() << "published";
+    } catch (const RequestError& e) {
+      EXPECT_EQ(e.status(), 409);
+      EXPECT_EQ(e.what(), message);
+    }
+    EXPECT_EQ(rig.store->listing(listing.id)->status, ListingStatus::Draft);
   }
-  EXPECT_EQ(rig.store->listing(draft.id)->status, ListingStatus::Draft);
   EXPECT_TRUE(rig.store->operations({}).empty());
 }
 

@@ -10,6 +10,7 @@
 #include "photos/photo_processing.h"
 #include "records/errors.h"
 #include "rules/money.h"
+#include "sync/sync_service.h"
 
 namespace pw {
 
@@ -249,7 +250,11 @@ const std::vector<Api::Route>& Api::routes() {
 
 ApiResponse Api::handle(const ApiRequest& request) const {
   try {
-    return dispatch(request);
+    ApiResponse response = dispatch(request);
+    // A change may have queued remote steps: the worker need not wait for
+    // its next look.
+    if (sync_ && request.method != "GET" && response.status < 300) sync_->wake();
+    return response;
   } catch (const RequestError& e) {
     return error_response(e.status(), e.what());
   } catch (const std::exception& e) {

@@ -73,9 +73,9 @@ std::optional<std::int64_t> listing_of_sku(std::string_view sku) {
 }
 
 std::optional<std::string> publish_refusal(StoreTransaction& tx, const Listing& listing) {
-  if (listing.marketplace == Marketplace::Ebay && !listing.category_id && connected(tx, Marketplace::Ebay)) {
-    return "Choose an eBay category before publishing";
-  }
+  if (listing.marketplace != Marketplace::Ebay || !connected(tx, Marketplace::Ebay)) return std::nullopt;
+  if (!listing.category_id) return "Choose an eBay category before publishing";
+  if (!listing.photo_urls || listing.photo_urls->empty()) return "Add at least one photo before publishing on eBay";
   return std::nullopt;
 }
 
