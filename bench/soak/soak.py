@@ -29,8 +29,9 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 class Service:
     """One service process at a time on one store; a restart picks a new free port."""
 
-    def __init__(self, binary, db, workdir):
+    def __init__(self, binary, db, workdir, extra_args=()):
         self.binary, self.db, self.workdir = binary, db, workdir
+        self.extra_args = list(extra_args)
         self.process = None
         self.origin = None
         self.starts = 0
@@ -42,7 +43,7 @@ class Service:
         log_path = os.path.join(self.workdir, f"service-{self.starts}.log")
         log = open(log_path, "w")
         self.process = subprocess.Popen(
-            [self.binary, "--host", "127.0.0.1", "--port", "0", "--db", self.db, "--seed", "none"],
+            [self.binary, "--host", "127.0.0.1", "--port", "0", "--db", self.db, "--seed", "none", *self.extra_args],
             stdout=log, stderr=subprocess.STDOUT)
         log.close()
         deadline = time.monotonic() + deadline_s
