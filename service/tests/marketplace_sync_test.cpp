@@ -165,6 +165,16 @@ TEST_F(MarketplaceSync, APublishReachesEbayAndTheListingKeepsItsOfferAndPage) {
   EXPECT_EQ(rig.store->listing(draft.id)->sync_state, SyncState::Synced);
 }
 
+TEST_F(MarketplaceSync, DeletingALiveListingEndsItOnEbay) {
+  SyncRig rig;
+  rig.connect(simulator);
+  const Listing live = rig.published_on_ebay("GONE-1");
+  rig.store->delete_listing(live.id, rig.now);
+  EXPECT_EQ(rig.sync.deliver_due(), 1);
+  EXPECT_EQ(simulator.state().offers.at(0).listingStatus, "ENDED");
+  EXPECT_EQ(operations_of(rig, live.id).at(0).state, OperationState::Done);
+}
+
 TEST_F(MarketplaceSync, APublishEbayWouldRefuseIsRefusedFirstWhileEbayIsConnected) {
   SyncRig rig;
   const Listing unconnected = rig.listing(Marketplace::Ebay, "NO-CAT-1", nullptr);

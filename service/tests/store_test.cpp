@@ -127,7 +127,7 @@ TEST(StatisticsTotals, MatchARecountAfterEveryKindOfChange) {
             break;
           }
           case 7:
-            store.delete_listing(id);
+            store.delete_listing(id, now);
             std::erase(ids, id);
             break;
           default:

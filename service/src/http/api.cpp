@@ -429,7 +429,7 @@ ApiResponse Api::update_listing(const Call& call) const {
 }
 
 ApiResponse Api::delete_listing(const Call& call) const {
-  return ok(to_json(store_.delete_listing(listing_id_param(call))));
+  return ok(to_json(store_.delete_listing(listing_id_param(call), clock_())));
 }
 
 ApiResponse Api::publish(const Call& call) const {

@@ -53,7 +53,7 @@ Json connection_json(const sync::ConnectionEntry& e) {
   return j;
 }
 
-Json operation_json(const RemoteOperation& o) {
+Json operation_json(const RemoteOperation& o, const std::optional<Listing>& listing = std::nullopt) {
   Json j = Json::object();
   j["id"] = id_text(o.id);
   j["listingId"] = id_text(o.listing);
@@ -65,6 +65,7 @@ Json operation_json(const RemoteOperation& o) {
   if (o.last_error) j["lastError"] = *o.last_error;
   j["createdAt"] = iso_timestamp(o.created_at);
   put_time(j, "doneAt", o.done_at);
+  if (listing) j["listingTitle"] = listing->title;
   return j;
 }
 
@@ -223,7 +224,7 @@ ApiResponse Api::list_operations(const Call& call) const {
     filter.listing = *id;
   }
   Json list = Json::array();
-  for (const auto& o : store_.operations(filter)) list.push_back(operation_json(o));
+  for (const auto& o : store_.operations(filter)) list.push_back(operation_json(o, store_.listing(o.listing)));
   return answer(200, {{"operations", std::move(list)}});
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 Listing apply_one(StoreTransaction& tx, const ListingBatch& batch, std::int64_t id, Millis now) {
   if (const auto action = life_cycle_action(batch.action)) return operations::apply_action(tx, id, *action, now);
-  if (batch.action == BatchAction::Delete) return operations::delete_listing(tx, id);
+  if (batch.action == BatchAction::Delete) return operations::delete_listing(tx, id, now);
   // A percentage moves each listing's own price.
   const double price = batch.price ? *batch.price : batch_price(batch, operations::existing_listing(tx, id));
   return operations::reprice_listing(tx, id, PriceChange{price, std::string(kBatchPriceReason)}, now);

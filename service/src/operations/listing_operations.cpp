@@ -38,8 +38,9 @@ Listing edit_listing(StoreTransaction& tx, std::int64_t id, const ListingChanges
   return saved;
 }
 
-Listing delete_listing(StoreTransaction& tx, std::int64_t id) {
+Listing delete_listing(StoreTransaction& tx, std::int64_t id, Millis now) {
   Listing listing = existing_listing(tx, id);
+  sync::before_deleted(tx, listing, now);
   tx.remove(id);
   return listing;
 }
@@ -120,8 +121,8 @@ Listing Store::update_listing(std::int64_t id, const ListingChanges& changes, Mi
   return transaction([&](StoreTransaction& tx) { return operations::edit_listing(tx, id, changes, now); });
 }
 
-Listing Store::delete_listing(std::int64_t id) {
-  return transaction([&](StoreTransaction& tx) { return operations::delete_listing(tx, id); });
+Listing Store::delete_listing(std::int64_t id, Millis now) {
+  return transaction([&](StoreTransaction& tx) { return operations::delete_listing(tx, id, now); });
 }
 
 Listing Store::apply(std::int64_t id, ListingAction action, Millis now, const std::optional<Sale>& sale) {

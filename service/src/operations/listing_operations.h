@@ -20,7 +20,7 @@ Listing existing_listing(StoreTransaction& tx, std::int64_t id);
 Listing create_listing(StoreTransaction& tx, const NewListing& listing, Millis now);
 Listing edit_listing(StoreTransaction& tx, std::int64_t id, const ListingChanges& changes, Millis now);
 // Answers the listing as it was.
-Listing delete_listing(StoreTransaction& tx, std::int64_t id);
+Listing delete_listing(StoreTransaction& tx, std::int64_t id, Millis now);
 // Publish, end or relist; a sale goes through sell_listing().
 Listing apply_action(StoreTransaction& tx, std::int64_t id, ListingAction action, Millis now);
 // Who says the listing sold: the seller (only a live listing may sell), or

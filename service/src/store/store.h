@@ -194,7 +194,8 @@ class Store {
   // listing's status does not allow; each writes its history entries.
   Listing create_listing(const NewListing& listing, Millis now);
   Listing update_listing(std::int64_t id, const ListingChanges& changes, Millis now);
-  Listing delete_listing(std::int64_t id);
+  // A live listing on a connected marketplace is ended there too.
+  Listing delete_listing(std::int64_t id, Millis now);
   // MarkSold goes the way of mark_sold(), inventory sync included.
   Listing apply(std::int64_t id, ListingAction action, Millis now, const std::optional<Sale>& sale = std::nullopt);
   SaleOutcome mark_sold(std::int64_t id, const Sale& sale, Millis now);

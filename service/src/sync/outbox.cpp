@@ -89,6 +89,13 @@ void after_local_change(StoreTransaction& tx, const Listing& listing, RemoteActi
   }
 }
 
+void before_deleted(StoreTransaction& tx, const Listing& listing, Millis now) {
+  const bool live = listing.status == ListingStatus::Active || listing.status == ListingStatus::Relisted;
+  if (live && connected(tx, listing.marketplace) && known_remotely(listing)) {
+    queue(tx, listing, RemoteAction::End, now);
+  }
+}
+
 void after_ended_by_sale(StoreTransaction& tx, const Listing& ended, Millis now) {
   if (connected(tx, ended.marketplace) && known_remotely(ended)) {
     queue(tx, ended, RemoteAction::End, now);

@@ -30,6 +30,10 @@ std::optional<std::string> publish_refusal(StoreTransaction& tx, const Listing& 
 // for a marketplace worked by hand, a task to publish it there.
 void after_local_change(StoreTransaction& tx, const Listing& listing, RemoteAction action, Millis now);
 
+// Before a live listing is deleted: its END on a connected marketplace, so
+// that what is gone here cannot sell there.
+void before_deleted(StoreTransaction& tx, const Listing& listing, Millis now);
+
 // After a sale ended `ended` (inventory sync): its END, on a connected
 // marketplace, else a task to end it by hand. `sale` names the sale
 // ("sold on eBay").
