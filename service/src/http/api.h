@@ -105,6 +105,13 @@ class Api {
   ApiResponse upload_photo(const Call&) const;
   ApiResponse get_photo(const Call&) const;
   ApiResponse delete_photo(const Call&) const;
+  // Pallets and earnings (cost_api.cpp).
+  ApiResponse list_pallets(const Call&) const;
+  ApiResponse create_pallet(const Call&) const;
+  ApiResponse get_pallet(const Call&) const;
+  ApiResponse update_pallet(const Call&) const;
+  ApiResponse delete_pallet(const Call&) const;
+  ApiResponse profit(const Call&) const;
   // Marketplace connections (sync_api.cpp).
   ApiResponse list_connections(const Call&) const;
   ApiResponse connect(const Call&) const;

@@ -19,9 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "records/pallets.h"
 #include "records/photos.h"
 #include "records/records.h"
 #include "rules/lifecycle.h"
+#include "rules/profit.h"
 #include "sync/sync_records.h"
 
 namespace pw {
@@ -145,6 +147,12 @@ class StoreTransaction {
   // transaction goes on without it (a batch applies each item on its own).
   virtual void in_savepoint(const std::function<void()>& work) = 0;
 
+  // The pallet record, its row locked; nullopt when none is recorded.
+  virtual std::optional<PalletRecord> pallet(const std::string& code) = 0;
+  // Inserts or replaces the record with its code.
+  virtual void save_pallet(const PalletRecord& pallet) = 0;
+  virtual void remove_pallet(const std::string& code) = 0;
+
   // Marketplace connections and their work (sync/).
   // The connection, its row locked; nullopt when the marketplace has none.
   virtual std::optional<StoredConnection> connection(Marketplace marketplace) = 0;
@@ -228,6 +236,12 @@ class Store {
   // Removes the photos nothing has named for a day; answers how many.
   std::size_t sweep_photos(Millis now);
 
+  // Pallets (operations/pallet_operations.cpp): 409 for a code recorded
+  // already, 404 for one that is not.
+  PalletRecord create_pallet(const PalletRecord& pallet, Millis now);
+  PalletRecord update_pallet(const std::string& code, const PalletChanges& changes, Millis now);
+  PalletRecord delete_pallet(const std::string& code);
+
   ListingTemplate create_template(const NewTemplate& t, Millis now);
   ListingTemplate update_template(std::int64_t id, const TemplateChanges& changes, Millis now);
   ListingTemplate delete_template(std::int64_t id);
@@ -278,6 +292,10 @@ class Store {
   // True when the store holds no listings and no templates (the demo seed
   // fills only an empty store).
   virtual bool empty() = 0;
+
+  // What every item, pallet and sale earned (rules/profit.h), from one
+  // consistent reading of the listings and the pallet records.
+  virtual ProfitBook profit_book() = 0;
 
   // Marketplace connections and their work, as the screens read them.
   virtual std::vector<StoredConnection> connections() = 0;

@@ -116,6 +116,49 @@ std::optional<PhotoInfo> find_photo_info(Connection& db, const std::string& id) 
   return PhotoInfo{r.text(0, 0), static_cast<int>(r.int64(0, 1)), static_cast<int>(r.int64(0, 2)), r.int64(0, 3)};
 }
 
+const std::string kPalletColumns = "code, name, supplier, purchased_at, total_cost, split, created_at, updated_at";
+
+PalletRecord read_pallet(const Result& r, int i) {
+  PalletRecord p;
+  p.code = r.bytes(i, 0);
+  p.name = r.optional_bytes(i, 1);
+  p.supplier = r.optional_bytes(i, 2);
+  p.purchased_at = r.optional_int64(i, 3);
+  p.total_cost = r.real(i, 4);
+  p.split = postgres::stored_code<CostSplit>(r, i, 5);
+  p.created_at = r.int64(i, 6);
+  p.updated_at = r.int64(i, 7);
+  return p;
+}
+
+ProfitBook read_profit_book(Connection& db) {
+  const Result r = db.query(
+      "SELECT id, pwid, title, internal_pallet_id, marketplace, price, status, sold_price, sold_at, fees, "
+      "shipping_cost, cost_of_goods FROM listings");
+  std::vector<CostRow> rows;
+  rows.reserve(static_cast<std::size_t>(r.rows()));
+  for (int i = 0; i < r.rows(); ++i) {
+    CostRow c;
+    c.id = r.int64(i, 0);
+    c.pwid = r.bytes(i, 1);
+    c.title = r.bytes(i, 2);
+    c.pallet = r.optional_bytes(i, 3);
+    c.marketplace = postgres::stored_code<Marketplace>(r, i, 4);
+    c.price = r.real(i, 5);
+    c.status = postgres::stored_code<ListingStatus>(r, i, 6);
+    c.sold_price = r.optional_real(i, 7);
+    c.sold_at = r.optional_int64(i, 8);
+    c.fees = r.optional_real(i, 9);
+    c.shipping_cost = r.optional_real(i, 10);
+    c.cost_of_goods = r.optional_real(i, 11);
+    rows.push_back(std::move(c));
+  }
+  const Result p = db.query("SELECT " + kPalletColumns + " FROM pallets");
+  std::vector<PalletRecord> pallets;
+  for (int i = 0; i < p.rows(); ++i) pallets.push_back(read_pallet(p, i));
+  return build_profit_book(rows, std::move(pallets));
+}
+
 // The numbers of one day that a transaction has taken so far.
 struct ReferenceDay {
   std::string day;
@@ -314,6 +357,31 @@ class PostgresTransaction final : public StoreTransaction {
       throw;
     }
     savepoint.release();
+  }
+
+  std::optional<PalletRecord> pallet(const std::string& code) override {
+    const Result r = db_.query("SELECT " + kPalletColumns + " FROM pallets WHERE code = $1 FOR UPDATE",
+                               Params().add(Bytes{code}));
+    if (r.rows() == 0) return std::nullopt;
+    return read_pallet(r, 0);
+  }
+  void save_pallet(const PalletRecord& p) override {
+    db_.query("INSERT INTO pallets (" + kPalletColumns +
+                  ") VALUES ($1, $2, $3, $4::bigint, $5, $6, $7::bigint, $8::bigint) ON CONFLICT (code) DO UPDATE "
+                  "SET name = $2, supplier = $3, purchased_at = $4::bigint, total_cost = $5, split = $6, "
+                  "updated_at = $8::bigint",
+              Params()
+                  .add(Bytes{p.code})
+                  .add_bytes(p.name)
+                  .add_bytes(p.supplier)
+                  .add(p.purchased_at)
+                  .add(p.total_cost)
+                  .add(code(p.split))
+                  .add(p.created_at)
+                  .add(p.updated_at));
+  }
+  void remove_pallet(const std::string& code) override {
+    db_.query("DELETE FROM pallets WHERE code = $1", Params().add(Bytes{code}));
   }
 
   std::optional<StoredConnection> connection(Marketplace m) override { return postgres::find_connection(db_, m); }
@@ -622,6 +690,10 @@ bool PostgresStore::empty() {
     return db.query("SELECT NOT EXISTS (SELECT 1 FROM listings) AND NOT EXISTS (SELECT 1 FROM templates)")
         .boolean(0, 0);
   });
+}
+
+ProfitBook PostgresStore::profit_book() {
+  return read_snapshot([&](Connection& db) { return read_profit_book(db); });
 }
 
 // Marketplace connections

@@ -115,6 +115,58 @@ std::optional<ListingTemplate> find_template(Connection& db, std::int64_t id) {
   return read_template(q);
 }
 
+constexpr const char* kPalletColumns =
+    "code, name, supplier, purchased_at, total_cost, split, created_at, updated_at";
+
+PalletRecord read_pallet(const sqlite::Statement& q) {
+  PalletRecord p;
+  p.code = q.text(0);
+  p.name = q.optional_text(1);
+  p.supplier = q.optional_text(2);
+  p.purchased_at = q.optional_int64(3);
+  p.total_cost = q.real(4);
+  p.split = sqlite::stored_code<CostSplit>(q, 5);
+  p.created_at = q.int64(6);
+  p.updated_at = q.int64(7);
+  return p;
+}
+
+std::optional<PalletRecord> find_pallet(Connection& db, const std::string& code) {
+  static const std::string sql = std::string("SELECT ") + kPalletColumns + " FROM pallets WHERE code = ?1";
+  auto q = db.prepare(sql.c_str());
+  q.bind(1, code);
+  if (!q.step()) return std::nullopt;
+  return read_pallet(q);
+}
+
+ProfitBook read_profit_book(Connection& db) {
+  std::vector<CostRow> rows;
+  auto q = db.prepare(
+      "SELECT id, pwid, title, internal_pallet_id, marketplace, price, status, sold_price, sold_at, fees, "
+      "shipping_cost, cost_of_goods FROM listings");
+  while (q.step()) {
+    CostRow r;
+    r.id = q.int64(0);
+    r.pwid = q.text(1);
+    r.title = q.text(2);
+    r.pallet = q.optional_text(3);
+    r.marketplace = sqlite::stored_code<Marketplace>(q, 4);
+    r.price = q.real(5);
+    r.status = sqlite::stored_code<ListingStatus>(q, 6);
+    r.sold_price = q.optional_real(7);
+    r.sold_at = q.optional_int64(8);
+    r.fees = q.optional_real(9);
+    r.shipping_cost = q.optional_real(10);
+    r.cost_of_goods = q.optional_real(11);
+    rows.push_back(std::move(r));
+  }
+  std::vector<PalletRecord> pallets;
+  static const std::string sql = std::string("SELECT ") + kPalletColumns + " FROM pallets";
+  auto p = db.prepare(sql.c_str());
+  while (p.step()) pallets.push_back(read_pallet(p));
+  return build_profit_book(rows, std::move(pallets));
+}
+
 void configure(Connection& db) {
   db.execute("PRAGMA foreign_keys = ON");
   // Wait for another writer (a second process on the same file) instead of
@@ -306,6 +358,21 @@ class SqliteTransaction final : public StoreTransaction {
     sqlite::Savepoint savepoint(db_);
     work();
     savepoint.release();
+  }
+
+  std::optional<PalletRecord> pallet(const std::string& code) override { return find_pallet(db_, code); }
+  void save_pallet(const PalletRecord& p) override {
+    static const std::string sql =
+        std::string("INSERT OR REPLACE INTO pallets (") + kPalletColumns + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)";
+    auto q = db_.prepare(sql.c_str());
+    q.bind(1, p.code).bind(2, p.name).bind(3, p.supplier).bind(4, p.purchased_at).bind(5, p.total_cost);
+    q.bind(6, code(p.split)).bind(7, p.created_at).bind(8, p.updated_at);
+    q.run();
+  }
+  void remove_pallet(const std::string& code) override {
+    auto q = db_.prepare("DELETE FROM pallets WHERE code = ?1");
+    q.bind(1, code);
+    q.run();
   }
 
   std::optional<StoredConnection> connection(Marketplace m) override { return sqlite::find_connection(db_, m); }
@@ -554,6 +621,11 @@ std::vector<MarketplaceMetrics> SqliteStore::marketplace_metrics() {
 std::vector<RevenueDay> SqliteStore::revenue(int days, Millis now) {
   return kept_or_fresh(kept_revenue_, day_start(now), days,
                        [&](Connection& db) { return sqlite::query_revenue(db, days, now); });
+}
+
+ProfitBook SqliteStore::profit_book() {
+  // The same whatever the day: the day only picks which sales a report reads.
+  return kept_or_fresh(kept_profit_, 0, 0, [&](Connection& db) { return read_profit_book(db); });
 }
 
 bool SqliteStore::empty() {
