@@ -344,6 +344,7 @@ TEST_F(MarketplaceSync, AnOrderSellsTheListingOnceAndEndsTheItemEverywhereElse) 
   EXPECT_EQ(sold.status, ListingStatus::Sold);
   EXPECT_EQ(sold.sold_to, "ada_buys");
   EXPECT_EQ(sold.sold_price, 48);
+  EXPECT_EQ(sold.fees, 6.66);  // eBay's fee from the order (13.25 % and 0.30), not the local default
   const Listing mercari = *rig.store->listing(copies.at(0).id);
   EXPECT_EQ(mercari.status, ListingStatus::Ended);
   const auto tasks = rig.store->open_tasks();

@@ -92,6 +92,9 @@ struct RemoteOrder {
   std::string sku;                   // as the listing was published
   std::string marketplace_listing_id;
   double price = 0;                  // the line's price
+  // What the marketplace took, where its order says (eBay: the order's
+  // marketplace fee, given for an order of one line).
+  std::optional<double> fees;
   std::string buyer;
   Millis sold_at = 0;
   Millis last_modified_at = 0;

@@ -665,6 +665,7 @@ void SyncService::apply_order(Marketplace marketplace, const RemoteOrder& order)
     sale.sold_price = whole_cents(order.price);
     if (!order.buyer.empty()) sale.sold_to = order.buyer;
     sale.sold_at = order.sold_at ? order.sold_at : now;
+    if (order.fees) sale.fees = whole_cents(*order.fees);
     operations::sell_listing(tx, listing->id, sale, now, operations::SaleSource::Marketplace);
   });
 }

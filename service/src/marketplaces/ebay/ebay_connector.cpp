@@ -955,12 +955,17 @@ class EbayConnector final : public sync::Connector {
     const Millis modified = parse_iso_timestamp(string_member(order, "lastModifiedDate")).value_or(created);
     const std::string buyer = string_member(member(order, "buyer"), "username");
     const bool cancelled = string_member(member(order, "cancelStatus"), "cancelState") == "CANCELED";
-    for (const Json& line : member(order, "lineItems")) {
+    const Json& lines = member(order, "lineItems");
+    // The fee is the order's; it belongs to a line only when there is one.
+    const std::optional<double> fee =
+        lines.is_array() && lines.size() == 1 ? amount_value(member(order, "totalMarketplaceFee")) : std::nullopt;
+    for (const Json& line : lines) {
       RemoteOrder sale;
       sale.order_id = order_id;
       sale.sku = string_member(line, "sku");
       sale.marketplace_listing_id = string_member(line, "legacyItemId");
       sale.price = amount_value(member(line, "lineItemCost")).value_or(0);
+      sale.fees = fee;
       sale.buyer = buyer;
       sale.sold_at = created;
       sale.last_modified_at = modified;
