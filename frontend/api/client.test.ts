@@ -7,6 +7,7 @@ import {
   listingsApi,
   listingsPath,
   operationsApi,
+  palletsApi,
   settingsApi,
   statsApi,
   tasksApi,
@@ -117,6 +118,29 @@ describe("operations", () => {
     ["alerts", () => alertsApi.getAll(), "GET", "/api/alerts", undefined, { alerts: [] }],
     ["dismiss an alert", () => alertsApi.dismiss("2"), "POST", "/api/alerts/2/dismiss", undefined, {}],
   ];
+
+  // Costs, sales and pallets. A pallet's code is the seller's own text, so it is escaped in the path.
+  const FEES = { EBAY: { percent: 13.25, fixed: 0.3 }, AMAZON: { percent: 15, fixed: 0 } };
+  const costCases: [string, () => Promise<unknown>, string, string, unknown, unknown][] = [
+    ["a sale's figures", () => listingsApi.updateSale("7", { soldTo: null, soldAt: "2026-12-02", fees: 2.5, shippingCost: 4 }), "PATCH", "/api/listings/7/sale", { soldTo: null, soldAt: "2026-12-02", fees: 2.5, shippingCost: 4 }, {}],
+    ["fee rates", () => settingsApi.getFees(), "GET", "/api/settings/fees", undefined, FEES],
+    ["save fee rates", () => settingsApi.saveFees(FEES), "PUT", "/api/settings/fees", FEES, FEES],
+    ["profit by pallet", () => statsApi.getProfit("pallet", 90), "GET", "/api/stats/profit?by=pallet&days=90", undefined, {}],
+    ["pallets", () => palletsApi.getAll(), "GET", "/api/pallets", undefined, { pallets: [] }],
+    ["a pallet", () => palletsApi.get("PAL-7"), "GET", "/api/pallets/PAL-7", undefined, {}],
+    ["a pallet whose code holds / ? # and a space", () => palletsApi.get("A/B ?#1"), "GET", "/api/pallets/A%2FB%20%3F%231", undefined, {}],
+    ["record a pallet", () => palletsApi.create({ code: "PAL-7", totalCost: 420, split: "BY_PRICE" }), "POST", "/api/pallets", { code: "PAL-7", totalCost: 420, split: "BY_PRICE" }, {}],
+    ["change a pallet", () => palletsApi.update("PAL-7", { supplier: null, totalCost: 400 }), "PATCH", "/api/pallets/PAL-7", { supplier: null, totalCost: 400 }, {}],
+    ["delete a pallet", () => palletsApi.delete("PAL-7"), "DELETE", "/api/pallets/PAL-7", undefined, {}],
+  ];
+
+  it.each(costCases)("%s", async (_name, call, method, url, body, reply) => {
+    answer = () => json(reply);
+    await call();
+    expect(lastCall()).toMatchObject({ method, url });
+    if (body === undefined) expect(lastCall().body).toBeUndefined();
+    else expect(JSON.parse(lastCall().body!)).toEqual(body);
+  });
 
   it.each(syncCases)("%s", async (_name, call, method, url, body, reply) => {
     answer = () => json(reply);

@@ -4,6 +4,7 @@
 import type {
   AppSettings,
   EbayCategory,
+  FeeRates,
   EbayConnectAnswer,
   EbayCredentials,
   ItemSpecific,
@@ -19,8 +20,15 @@ import type {
   MarketplaceMetrics,
   NewListing,
   NewListingTemplate,
+  NewPallet,
   OverviewStats,
+  Pallet,
+  PalletChanges,
+  PalletDetails,
+  ProfitGrouping,
+  ProfitStats,
   RevenuePoint,
+  SaleChanges,
   SellThroughEntry,
   ShopifyCredentials,
   SoldListing,
@@ -169,6 +177,9 @@ export const listingsApi = {
   publish: (id: string) => requestValue<Listing>(`/listings/${id}/publish`, { method: "POST" }),
   markSold: (id: string, soldPrice: number, soldTo?: string) =>
     requestValue<SoldListing>(`/listings/${id}/sold`, { method: "POST", body: jsonBody({ soldPrice, soldTo }) }),
+  /** The sale's own figures on a SOLD listing (409 for any other); the answer is the listing. */
+  updateSale: (id: string, changes: SaleChanges) =>
+    requestValue<Listing>(`/listings/${id}/sale`, { method: "PATCH", body: jsonBody(changes) }),
   end: (id: string) => requestValue<Listing>(`/listings/${id}/end`, { method: "POST" }),
   relist: (id: string) => requestValue<Listing>(`/listings/${id}/relist`, { method: "POST" }),
   updatePrice: (id: string, price: number, reason?: string) =>
@@ -224,12 +235,35 @@ export const statsApi = {
   getByStatus: () => apiRequest<unknown>("/stats/status"),
   getRevenue: (days?: number) => requestValue<RevenuePoint[]>(days ? `/stats/revenue?days=${days}` : "/stats/revenue"),
   getSellThrough: () => requestValue<SellThroughEntry[]>("/stats/sell-through"),
+  /** The earnings of the sales of the last `days` days (today included), grouped. */
+  getProfit: (by: ProfitGrouping, days: number) =>
+    requestValue<ProfitStats>(`/stats/profit?${new URLSearchParams({ by, days: String(days) })}`),
 };
 
 export const settingsApi = {
   get: () => requestValue<AppSettings>("/settings"),
   /** Stores every switch at once and completes with what the service stored. */
   save: (settings: AppSettings) => requestValue<AppSettings>("/settings", { method: "PUT", body: jsonBody(settings) }),
+  /** Every marketplace's default fee, taken for a sale recorded without fees of its own. */
+  getFees: () => requestValue<FeeRates>("/settings/fees"),
+  /** Stores every marketplace's fee at once and completes with what the service stored. */
+  saveFees: (rates: FeeRates) => requestValue<FeeRates>("/settings/fees", { method: "PUT", body: jsonBody(rates) }),
+};
+
+/** A pallet's path; its code is the seller's own text and may hold any character. */
+const palletPath = (code: string) => `/pallets/${encodeURIComponent(code)}`;
+
+export const palletsApi = {
+  /** Every pallet, newest purchase first; codes that listings name without a record come too, unrecorded. */
+  getAll: () => requestList<Pallet>("/pallets", "pallets"),
+  /** The pallet with its items; 404 when neither a record nor any listing names the code. */
+  get: (code: string) => requestValue<PalletDetails>(palletPath(code)),
+  /** Records a pallet's cost; 409 when the code is recorded already. */
+  create: (pallet: NewPallet) => requestValue<Pallet>("/pallets", { method: "POST", body: jsonBody(pallet) }),
+  update: (code: string, changes: PalletChanges) =>
+    requestValue<Pallet>(palletPath(code), { method: "PATCH", body: jsonBody(changes) }),
+  /** Forgets the record; listings keep naming the code. The answer is the record as it was. */
+  delete: (code: string) => apiRequest<unknown>(palletPath(code), { method: "DELETE" }),
 };
 
 /**

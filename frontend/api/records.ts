@@ -109,6 +109,12 @@ export interface Listing {
   watchers?: number;
   soldPrice?: number;
   soldTo?: string;
+  /** When the listing sold (ISO 8601); on sold listings. */
+  soldAt?: string;
+  /** What the marketplace took for the sale, in dollars; on sold listings. */
+  fees?: number;
+  /** What the seller paid to ship the sale, in dollars; on sold listings. */
+  shippingCost?: number;
   photoUrls?: string[];
   externalUrl?: string;
   /** The seller's description of the item, at most 5,000 characters. */
@@ -162,9 +168,10 @@ export type NewListing = Partial<Omit<Listing, "id" | "createdAt" | "updatedAt">
 
 /** The members a caller may change on a listing; null removes an optional member. */
 export type ListingChanges = Partial<
-  Omit<Listing, "id" | "createdAt" | "updatedAt" | "internalPalletId" | "categoryId" | "itemSpecifics">
+  Omit<Listing, "id" | "createdAt" | "updatedAt" | "internalPalletId" | "costOfGoods" | "categoryId" | "itemSpecifics">
 > & {
   internalPalletId?: string | null;
+  costOfGoods?: number | null;
   categoryId?: string | null;
   itemSpecifics?: Record<string, string> | null;
 };
@@ -355,4 +362,141 @@ export interface EbayCategory {
 export interface ItemSpecific {
   name: string;
   values: string[];
+}
+
+// Costs, sales and pallets: what items cost, what their sales earned, and the
+// pallets (lots bought whole) whose cost is shared by their items.
+
+/** The sale's own figures, recorded after the sale on a SOLD listing; null removes a member. */
+export type SaleChanges = {
+  soldTo?: string | null;
+  /** ISO 8601 date-time, or a day (year-month-day). */
+  soldAt?: string;
+  fees?: number | null;
+  shippingCost?: number | null;
+};
+
+/** A marketplace's default fee: `percent` of the sale (0 to 100) plus `fixed` dollars. */
+export type FeeRate = { percent: number; fixed: number };
+
+/** The default fee of every marketplace, by code, as the service stores them. */
+export type FeeRates = Partial<Record<Marketplace, FeeRate>>;
+
+export const COST_SPLITS = ["EQUAL", "BY_PRICE"] as const;
+/** How a pallet's cost is shared by its items that have no cost of their own. */
+export type CostSplit = (typeof COST_SPLITS)[number];
+
+export const COST_SPLIT_LABELS: Readonly<Record<CostSplit, string>> = Object.freeze({
+  EQUAL: "Split equally",
+  BY_PRICE: "Split by asking price",
+});
+
+/** What a pallet's items earned and what of its cost is still in stock. Ratios are fractions (0.25 is 25 %). */
+export interface PalletFigures {
+  /** Items (distinct PWIDs) whose listings name the pallet. */
+  items: number;
+  /** Items with a listing that is not a draft. */
+  listed: number;
+  /** Items with a sold listing. */
+  sold: number;
+  revenue: number;
+  fees: number;
+  shippingCost: number;
+  costOfGoodsSold: number;
+  profit: number;
+  /** profit / costOfGoodsSold; null when nothing with a cost sold. */
+  roi: number | null;
+  /** sold / items; null for a pallet without items. */
+  sellThrough: number | null;
+  unsoldCost: number;
+  /** revenue - fees - shippingCost. */
+  recovered: number;
+  /** recovered / totalCost; null when the pallet cost nothing. */
+  recoveredRatio: number | null;
+}
+
+/** A pallet: the seller's record of it, or, with `recorded` false, a code that listings name without one. */
+export interface Pallet {
+  code: string;
+  name?: string;
+  supplier?: string;
+  /** The purchase day, year-month-day. */
+  purchasedAt?: string;
+  totalCost: number;
+  split: CostSplit;
+  recorded: boolean;
+  figures: PalletFigures;
+}
+
+/** Where an item's cost comes from: its own costOfGoods, or its share of the pallet's cost. */
+export type CostSource = "OWN" | "SHARE";
+
+/** One item (PWID) of a pallet with what it cost and, once sold, what it earned. */
+export interface PalletItem {
+  pwid: string;
+  title: string;
+  listingIds: string[];
+  cost: number;
+  costSource: CostSource;
+  /** The item's furthest status over its listings. */
+  status: ListingStatus;
+  /** The asking price the split weighs: the item's first listing's. */
+  price: number;
+  soldPrice?: number;
+  fees?: number;
+  shippingCost?: number;
+  /** soldPrice - cost - fees - shippingCost, on a sold item. */
+  profit?: number;
+}
+
+export type PalletDetails = Pallet & { items: PalletItem[] };
+
+/** The members a caller sends to record a pallet. */
+export type NewPallet = {
+  code: string;
+  name?: string;
+  supplier?: string;
+  purchasedAt?: string;
+  totalCost: number;
+  split?: CostSplit;
+};
+
+/** The members a caller may change on a pallet; null removes an optional member. */
+export type PalletChanges = {
+  name?: string | null;
+  supplier?: string | null;
+  purchasedAt?: string | null;
+  totalCost?: number;
+  split?: CostSplit;
+};
+
+export const PROFIT_GROUPINGS = ["marketplace", "pallet", "month", "item"] as const;
+/** What the profit statistics are grouped by. */
+export type ProfitGrouping = (typeof PROFIT_GROUPINGS)[number];
+
+/** The earnings of the sales in a period. */
+export interface ProfitFigures {
+  itemsSold: number;
+  revenue: number;
+  /** The cost of the items sold (an item sold twice counts once). */
+  costOfGoods: number;
+  fees: number;
+  shippingCost: number;
+  profit: number;
+  /** profit / costOfGoods; null when costOfGoods is 0. */
+  roi: number | null;
+}
+
+/**
+ * One group's earnings. `key`: a marketplace code, a pallet code (null for
+ * items in no pallet), a month ("2026-12") or an item's PWID, with its title
+ * as `label`.
+ */
+export type ProfitRow = ProfitFigures & { key: string | null; label?: string };
+
+export interface ProfitStats {
+  by: ProfitGrouping;
+  days: number;
+  rows: ProfitRow[];
+  totals: ProfitFigures;
 }

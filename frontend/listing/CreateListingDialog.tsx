@@ -48,12 +48,16 @@ function ListingForm({
   const [refusal, setRefusal] = useState<string>();
   const formRef = useRef<HTMLFormElement>(null);
   const priceRef = useRef<HTMLInputElement>(null);
+  const costRef = useRef<HTMLInputElement>(null);
   const sold = mode.kind === "edit" && mode.listing.status === "SOLD";
   const photos = usePhotoList(mode.kind === "edit" ? mode.listing.photoUrls : undefined);
   const [photoProblem, setPhotoProblem] = useState<string>();
 
   const check = (next: ListingFormValues) =>
-    validateListingForm(next, { priceUnreadable: priceRef.current?.validity.badInput === true });
+    validateListingForm(next, {
+      priceUnreadable: priceRef.current?.validity.badInput === true,
+      costUnreadable: costRef.current?.validity.badInput === true,
+    });
 
   const change = (name: keyof ListingFormValues) => (event: { target: { value: string } }) => {
     const next = { ...values, [name]: event.target.value };
@@ -195,6 +199,29 @@ function ListingForm({
       </div>
       <div className="grid grid-cols-2 gap-4">
         {textField("internalPalletId", "Pallet", "Pallet code...")}
+        <div>
+          <Label htmlFor={field("costOfGoods")} className={LABEL}>
+            Cost
+          </Label>
+          <Input
+            ref={costRef}
+            id={field("costOfGoods")}
+            name="costOfGoods"
+            type="number"
+            step="0.01"
+            min="0"
+            placeholder="0.00"
+            value={values.costOfGoods ?? ""}
+            onChange={change("costOfGoods")}
+            aria-invalid={invalid("costOfGoods")}
+            aria-describedby={describedBy("costOfGoods", field("cost-note"))}
+            className={cn(errors.costOfGoods && "ring-error")}
+          />
+          <FieldError id={field("costOfGoods-error")}>{errors.costOfGoods}</FieldError>
+          <p id={field("cost-note")} className="mt-1 text-xs text-text-muted">
+            Optional. The item&apos;s copies on other marketplaces share it.
+          </p>
+        </div>
       </div>
       <div>
         <Label htmlFor={field("description")} className={LABEL}>

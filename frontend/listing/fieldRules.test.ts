@@ -5,7 +5,16 @@ import { validateListingForm, type ListingFormField, type ListingFormValues } fr
 
 const table = readFieldRuleCases();
 
-const FORM_FIELDS: readonly ListingFormField[] = ["title", "pwid", "price", "description", "marketplace", "condition", "internalPalletId"];
+const FORM_FIELDS: readonly ListingFormField[] = [
+  "title",
+  "pwid",
+  "price",
+  "description",
+  "marketplace",
+  "condition",
+  "internalPalletId",
+  "costOfGoods",
+];
 
 function formValues({ field, value }: Pick<FieldRuleCase, "field" | "value">): ListingFormValues {
   const { title = "", marketplace = "", price = "", condition = "", pwid = "", description = "", internalPalletId = "" } = table.base;

@@ -160,3 +160,39 @@ describe("changed members of an edit", () => {
     expect(changedMembers(bare, { ...listingFormFromListing(bare), internalPalletId: "PAL-9" })).toEqual({ internalPalletId: "PAL-9" });
   });
 });
+
+describe("the item's cost", () => {
+  const listing: Listing = {
+    id: "7",
+    pwid: "PWID7",
+    marketplace: "EBAY",
+    title: "Desk lamp",
+    price: 24.5,
+    condition: "GOOD",
+    status: "ACTIVE",
+    costOfGoods: 3.5,
+  };
+  const form = listingFormFromListing(listing);
+
+  it.each([
+    ["the same cost written differently", "3.50", {}],
+    ["a new cost", " 4.25 ", { costOfGoods: 4.25 }],
+    ["a cost of nothing", "0", { costOfGoods: 0 }],
+    ["an emptied cost, as null to remove it", " ", { costOfGoods: null }],
+  ] as const)("an edit sends %s", (_name, cost, changes) => {
+    expect(changedMembers(listing, { ...form, costOfGoods: cost })).toEqual(changes);
+  });
+
+  it.each([
+    ["-0.01", "Cost must be 0 or more"],
+    ["3.555", "Cost can have at most two decimals"],
+    ["three", "Cost must be a number"],
+    ["", undefined],
+  ])("checks %j: %s", (cost, message) => {
+    expect(validateListingForm({ ...valid, costOfGoods: cost })).toEqual(message ? { costOfGoods: message } : {});
+  });
+
+  it("reports a number field's unreadable cost as not a number", () => {
+    expect(validateListingForm({ ...valid, costOfGoods: "" }, { costUnreadable: true })).toEqual({ costOfGoods: "Cost must be a number" });
+  });
+});

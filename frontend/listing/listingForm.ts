@@ -20,6 +20,8 @@ export type ListingFormValues = {
   pwid: string;
   /** The pallet the item came on, the seller's own code; optional. */
   internalPalletId: string;
+  /** What the item cost the seller, in dollars; optional, and the same on the item's other listings. */
+  costOfGoods?: string;
   description: string;
   /** Not a control of the dialog: it comes from a template or the listing being edited. */
   format?: string;
@@ -38,7 +40,16 @@ export type ListingFormInitialValues = {
 };
 
 /** The dialog's controls, in the order their messages are reported. */
-const LISTING_FORM_FIELDS = ["title", "marketplace", "condition", "price", "pwid", "internalPalletId", "description"] as const satisfies readonly FieldMember[];
+const LISTING_FORM_FIELDS = [
+  "title",
+  "marketplace",
+  "condition",
+  "price",
+  "pwid",
+  "internalPalletId",
+  "costOfGoods",
+  "description",
+] as const satisfies readonly FieldMember[];
 export type ListingFormField = (typeof LISTING_FORM_FIELDS)[number];
 export type ListingFormErrors = Partial<Record<ListingFormField, string>>;
 
@@ -50,6 +61,7 @@ export function emptyListingForm(initial: ListingFormInitialValues = {}): Listin
     condition: initial.condition ?? ITEM_CONDITIONS[0],
     pwid: initial.pwid ?? "",
     internalPalletId: initial.internalPalletId ?? "",
+    costOfGoods: "",
     description: initial.description ?? "",
     format: initial.format,
   };
@@ -63,6 +75,7 @@ export function listingFormFromListing(listing: Listing): ListingFormValues {
     condition: listing.condition ?? "",
     pwid: listing.pwid ?? "",
     internalPalletId: listing.internalPalletId ?? "",
+    costOfGoods: typeof listing.costOfGoods === "number" && Number.isFinite(listing.costOfGoods) ? String(listing.costOfGoods) : "",
     description: listing.description ?? "",
     format: listing.format,
   };
@@ -82,6 +95,11 @@ const MESSAGES: Record<ListingFormField, Partial<Record<FieldProblem, string>>> 
   condition: { missing: "Choose a condition", unknownCode: "Choose a condition" },
   pwid: { missing: "PWID is required" },
   internalPalletId: { tooLong: `Pallet must be at most ${PALLET_ID_MAX} characters` },
+  costOfGoods: {
+    negative: "Cost must be 0 or more",
+    notNumber: "Cost must be a number",
+    tooManyDecimals: "Cost can have at most two decimals",
+  },
   description: { tooLong: "Description must be at most 5,000 characters" },
 };
 
@@ -102,14 +120,30 @@ export function priceError(text: string, unreadable = false): string | undefined
   return fieldError("price", text);
 }
 
+export type UnreadableFields = {
+  /** The price field holds something that is not a number at all. */
+  priceUnreadable?: boolean;
+  /** The same for the cost field. */
+  costUnreadable?: boolean;
+};
+
 /** Every check before sending; an empty result means the form may be sent. */
-export function validateListingForm(values: ListingFormValues, options: { priceUnreadable?: boolean } = {}): ListingFormErrors {
+export function validateListingForm(values: ListingFormValues, options: UnreadableFields = {}): ListingFormErrors {
   const errors: ListingFormErrors = {};
   for (const field of LISTING_FORM_FIELDS) {
-    const error = field === "price" ? priceError(values.price, options.priceUnreadable) : fieldError(field, values[field]);
+    let error: string | undefined;
+    if (field === "price") error = priceError(values.price, options.priceUnreadable);
+    else if (field === "costOfGoods" && options.costUnreadable) error = MESSAGES.costOfGoods.notNumber;
+    else error = fieldError(field, values[field] ?? "");
     if (error) errors[field] = error;
   }
   return errors;
+}
+
+/** The cost as typed: its amount, or none for an empty field. */
+function typedCost(values: ListingFormValues): number | undefined {
+  const text = (values.costOfGoods ?? "").trim();
+  return text === "" ? undefined : Number(text);
 }
 
 const knownFormat = (format: string | undefined): format is ListingFormat =>
@@ -127,6 +161,8 @@ export function newListingFromForm(values: ListingFormValues): NewListing {
   if (knownFormat(values.format)) listing.format = values.format;
   const pallet = values.internalPalletId.trim();
   if (pallet !== "") listing.internalPalletId = pallet;
+  const cost = typedCost(values);
+  if (cost !== undefined) listing.costOfGoods = cost;
   if (values.description.trim() !== "") listing.description = values.description;
   return listing;
 }
@@ -148,6 +184,10 @@ export function changedMembers(listing: Listing, values: ListingFormValues): Lis
   // An emptied pallet is sent as null, which removes the member.
   const pallet = values.internalPalletId.trim();
   if (pallet !== (listing.internalPalletId ?? "")) changes.internalPalletId = pallet === "" ? null : pallet;
+  // An emptied cost is sent as null, which removes it (from the item's other listings too).
+  const cost = typedCost(values);
+  const stored = typeof listing.costOfGoods === "number" ? listing.costOfGoods : undefined;
+  if (cost !== stored) changes.costOfGoods = cost ?? null;
   if (knownFormat(values.format) && values.format !== listing.format) changes.format = values.format;
   // An emptied description is sent as empty text, which clears it.
   const description = values.description.trim() === "" ? "" : values.description;

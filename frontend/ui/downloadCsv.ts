@@ -1,7 +1,7 @@
 /**
- * Hands CSV text to the browser as a file download. The desktop shell turns
- * away page-made downloads until it can ask where to save them, so the screen
- * offers export only where this works.
+ * Hands CSV text to the browser as a file download. The desktop shell takes
+ * the same download and asks where to save it: it accepts only a file the
+ * page made itself (a blob: address) under a plain name ending in ".csv".
  */
 export function downloadCsv(text: string, fileName: string): void {
   const url = URL.createObjectURL(new Blob([text], { type: "text/csv;charset=utf-8" }));

@@ -376,7 +376,7 @@ describe("the action menu", () => {
 });
 
 describe("the new-listing dialog", () => {
-  it("has its seven named controls and starts afresh on every opening", async () => {
+  it("has its eight named controls and starts afresh on every opening", async () => {
     const calls = fakeService(listingsAnswer(served));
     const user = await showPage();
     await user.click(screen.getByRole("button", { name: "New Listing" }));
@@ -389,6 +389,7 @@ describe("the new-listing dialog", () => {
       "condition",
       "pwid",
       "internalPalletId",
+      "costOfGoods",
       "description",
     ]);
     expect(within(dialog).getByLabelText("Marketplace")).toHaveValue("EBAY");

@@ -17,7 +17,7 @@ import { selectedListings } from "./selection";
 import { useListingsKeyboard } from "./useListingsKeyboard";
 import { useListingSelection } from "./useListingSelection";
 import { useListingsScreen } from "./useListingsScreen";
-import { downloadCsv } from "./csv/downloadCsv";
+import { downloadCsv } from "../../ui/downloadCsv";
 import { ImportListingsDialog } from "./csv/ImportListingsDialog";
 import { exportFileName, listingsToCsv } from "./csv/listingCsv";
 
