@@ -176,15 +176,17 @@ test.describe("accessibility: axe finds nothing serious", () => {
   }
 });
 
-const SIDEBAR = ["Dashboard", "Listings", "Templates", "Analytics", "Settings", "Logout"];
+// The Activity entry's name carries the open tasks' count once it is known.
+const SIDEBAR = ["Dashboard", "Listings", "Templates", "Analytics", /^Activity(, \d+ open tasks?)?$/, "Settings", "Logout"];
 
 /** Each screen's first controls in Tab order from the top of the page, by accessible name. */
-const TAB_ORDER: Array<[path: string, names: string[]]> = [
+const TAB_ORDER: Array<[path: string, names: (string | RegExp)[]]> = [
   ["/", [...SIDEBAR, "Recent listings", "New Listing", "Refresh Data"]],
   ["/listings", [...SIDEBAR, "Export CSV", "Import CSV", "New Listing", "Search listings", "Filters", "Refresh", "Cards", "Table", "Sort by"]],
   ["/templates", [...SIDEBAR, "New Template", "Search templates", "Marketplace filter", "Refresh templates"]],
   ["/analytics", [...SIDEBAR, "7 Days", "30 Days", "90 Days", "Refresh"]],
-  ["/settings", [...SIDEBAR, "Save Changes", "Sync eBay", "Disconnect", "Sync Amazon"]],
+  // The service keeps eBay unconnected and works the marketplaces without a connector by hand.
+  ["/settings", [...SIDEBAR, "Save Changes", "Connect", "View tasks", "View tasks"]],
 ];
 
 const focused = (page: Page) => page.locator(":focus");

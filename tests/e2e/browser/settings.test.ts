@@ -24,26 +24,29 @@ test.afterEach(async ({ request }) => {
 
 const saveButton = (page: Page) => page.getByRole("button", { name: /^(Save Changes|Saving\.\.\.|Saved!)$/ });
 
+// The worker's service keeps connections of its own: seven marketplaces, none connected.
+const NONE_CONNECTED = "0 / 7";
+
 test("switches move the counts, and coming back drops what was not saved", async ({ page }) => {
   await page.goto("/settings");
-  await expectSummary(page, "3 / 6", "4 active", "3 enabled");
+  await expectSummary(page, NONE_CONNECTED, "4 active", "3 enabled");
 
   await page.getByRole("switch", { name: "Low Stock Alerts" }).click();
   await page.getByRole("switch", { name: "Auto-Relist" }).click();
   await expect(page.getByRole("switch", { name: "Low Stock Alerts" })).toHaveAttribute("aria-checked", "true");
-  await expectSummary(page, "3 / 6", "5 active", "2 enabled");
+  await expectSummary(page, NONE_CONNECTED, "5 active", "2 enabled");
 
   await page.locator('a[href="/templates"]').first().click();
   await expect(page).toHaveURL(/\/templates$/);
   await page.locator('a[href="/settings"]').first().click();
-  await expectSummary(page, "3 / 6", "4 active", "3 enabled");
+  await expectSummary(page, NONE_CONNECTED, "4 active", "3 enabled");
   await expect(page.getByRole("switch", { name: "Low Stock Alerts" })).toHaveAttribute("aria-checked", "false");
   await expect(page.getByRole("switch", { name: "Auto-Relist" })).toHaveAttribute("aria-checked", "true");
 });
 
 test("saved settings survive a reload, and the service obeys the Inventory Sync switch", async ({ page, request }) => {
   await page.goto("/settings");
-  await expectSummary(page, "3 / 6", "4 active", "3 enabled");
+  await expectSummary(page, NONE_CONNECTED, "4 active", "3 enabled");
   await page.getByRole("switch", { name: "Low Stock Alerts" }).click();
   await page.getByRole("switch", { name: "Inventory Sync" }).click();
 
@@ -55,7 +58,7 @@ test("saved settings survive a reload, and the service obeys the Inventory Sync 
   await expect(saveButton(page)).toHaveText("Save Changes", { timeout: 5000 });
 
   await page.reload();
-  await expectSummary(page, "3 / 6", "5 active", "2 enabled");
+  await expectSummary(page, NONE_CONNECTED, "5 active", "2 enabled");
   await expect(page.getByRole("switch", { name: "Low Stock Alerts" })).toHaveAttribute("aria-checked", "true");
   await expect(page.getByRole("switch", { name: "Inventory Sync" })).toHaveAttribute("aria-checked", "false");
   const stored = await (await request.get("/api/settings")).json();
@@ -68,7 +71,7 @@ test("saved settings survive a reload, and the service obeys the Inventory Sync 
 
 test("a save that cannot reach the service says so and claims nothing (simulated)", async ({ page, request }) => {
   await page.goto("/settings");
-  await expectSummary(page, "3 / 6", "4 active", "3 enabled");
+  await expectSummary(page, NONE_CONNECTED, "4 active", "3 enabled");
   await page.route("**/api/settings", (route) =>
     route.request().method() === "PUT" ? route.abort("connectionrefused") : route.fallback(),
   );
@@ -92,8 +95,35 @@ test("shows the defaults and the notice when the service cannot be reached (simu
   await expectSummary(page, "3 / 6", "4 active", "3 enabled");
 });
 
-test("disconnect asks and leaves the card connected", async ({ page }) => {
+test("the connection cards show what the service keeps: eBay to connect, the rest worked by hand", async ({ page }) => {
   await page.goto("/settings");
+  const cards = page.locator("[data-testid^=connection-]");
+  await expect(cards).toHaveCount(7);
+  expect(await cards.evaluateAll((all) => all.map((card) => card.getAttribute("data-testid")))).toEqual(
+    ["EBAY", "AMAZON", "WHATNOT", "MERCARI", "FACEBOOK", "SHOPIFY", "OTHER"].map((code) => `connection-${code}`),
+  );
+  const ebay = page.getByTestId("connection-EBAY");
+  await expect(ebay).toHaveAttribute("data-status", "NOT_CONNECTED");
+  await expect(ebay).toContainText("Not connected");
+  await expect(ebay.getByRole("button", { name: "Connect" })).toBeVisible();
+  for (const code of ["AMAZON", "WHATNOT", "MERCARI", "FACEBOOK", "OTHER"]) {
+    const card = page.getByTestId(`connection-${code}`);
+    await expect(card).toContainText("Worked by hand: what to do there shows as tasks in Activity");
+    await expect(card.getByRole("button")).toHaveCount(0);
+  }
+  await expect(page.getByText("Service unavailable: showing sample data")).toHaveCount(0);
+
+  await page.getByTestId("connection-MERCARI").getByRole("link", { name: "View tasks" }).click();
+  await expect(page).toHaveURL(/\/activity$/);
+  await expect(page.getByRole("heading", { level: 1, name: "Activity" })).toBeVisible();
+});
+
+test("without the service the sample connections show, and their Disconnect asks and only says what it would do (simulated)", async ({
+  page,
+}) => {
+  await goOffline(page);
+  await page.goto("/settings");
+  await expect(page.getByText("Service unavailable: showing sample data")).toBeVisible();
   const logged: string[] = [];
   page.on("console", (message) => {
     if (message.type() === "info") logged.push(message.text());
