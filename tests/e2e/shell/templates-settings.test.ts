@@ -1,11 +1,27 @@
 import { expect, test } from "@playwright/test";
+import { connectEbay, POLL_SECONDS, startEbaySimulator, type EbaySimulator } from "../support/ebaySimulator";
 import { useShellAgainstService } from "../support/shellAgainstService";
 import type { Element } from "../support/webdriver";
 
 // The page's confirmation dialogs in the test build, answered through WebKit's
 // in-view dialogs (WebDriver's); tests/release answers the native ones.
 
-const live = useShellAgainstService();
+// The service's eBay is the local simulator, so that a real connection can be
+// made and let go of.
+let simulator: EbaySimulator;
+test.beforeAll(async () => {
+  simulator = await startEbaySimulator();
+});
+test.afterAll(async () => {
+  await simulator?.stop();
+});
+
+const live = useShellAgainstService(undefined, () => [
+  "--marketplace-endpoint",
+  `EBAY=${simulator.origin}`,
+  "--poll-seconds",
+  String(POLL_SECONDS),
+]);
 
 async function createTemplate(name: string): Promise<string> {
   const response = await fetch(`${live.service.origin}/api/templates`, {
@@ -53,18 +69,28 @@ test("deleting a template asks first (WebKit's dialog under automation)", async 
   expect((await fetch(`${live.service.origin}/api/templates/${id}`)).status).toBe(404);
 });
 
-test("disconnecting a marketplace asks, and the card stays connected", async () => {
+test("disconnecting a marketplace asks, and only a yes lets go of it", async () => {
+  await connectEbay(live.service.origin);
+  const ebayStatus = async () =>
+    ((await (await fetch(`${live.service.origin}/api/connections`)).json()) as { marketplace: string; status: string }[]).find(
+      (entry) => entry.marketplace === "EBAY",
+    )?.status;
   await live.shell.navigate("/settings");
-  await live.shell.waitFor("return !!document.querySelector('[data-testid=connection-EBAY]');");
+  await live.shell.waitFor("return document.querySelector('[data-testid=connection-EBAY]')?.dataset.status === 'CONNECTED';");
   const disconnect = await buttonIn("[data-testid=connection-EBAY]", "Disconnect");
 
-  for (const answer of ["dismiss", "accept"] as const) {
-    await live.shell.click(disconnect);
-    expect(await live.shell.waitForAlert()).toBe("Disconnect from eBay?");
-    await (answer === "accept" ? live.shell.acceptAlert() : live.shell.dismissAlert());
-    const card = await live.shell.text(await live.shell.find("[data-testid=connection-EBAY]"));
-    expect(card).toContain("Last synced 2 hours ago");
-  }
+  await live.shell.click(disconnect);
+  expect(await live.shell.waitForAlert()).toBe("Disconnect from eBay?");
+  await live.shell.dismissAlert();
+  expect(await live.shell.text(await live.shell.find("[data-testid=connection-EBAY]"))).toContain("pw_sim_seller");
+  expect(await ebayStatus()).toBe("CONNECTED");
+
+  await live.shell.click(disconnect);
+  expect(await live.shell.waitForAlert()).toBe("Disconnect from eBay?");
+  await live.shell.acceptAlert();
+  await live.shell.waitFor("return document.querySelector('[data-testid=connection-EBAY]')?.dataset.status === 'NOT_CONNECTED';");
+  expect(await live.shell.text(await live.shell.find("[data-testid=connection-EBAY]"))).toContain("Not connected");
+  expect(await ebayStatus()).toBe("NOT_CONNECTED");
 });
 
 test("settings saved in the shell reach the service", async () => {

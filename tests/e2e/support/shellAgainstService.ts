@@ -11,10 +11,14 @@ export type ShellAgainstService = { service: RunningService; shell: ShellSession
  * for each test, and the window's picture and log kept when a test fails.
  * The returned object holds the running service and the current window.
  */
-export function useShellAgainstService(shellOptions?: Parameters<typeof startShell>[0]): ShellAgainstService {
+export function useShellAgainstService(
+  shellOptions?: Parameters<typeof startShell>[0],
+  /** More start flags for the service, asked for as it starts (after the file's own earlier beforeAll hooks). */
+  serviceArgs: () => string[] = () => [],
+): ShellAgainstService {
   const live = {} as ShellAgainstService;
   test.beforeAll(async () => {
-    live.service = await startService({ args: ["--port", new URL(shellServiceOrigin).port] });
+    live.service = await startService({ args: ["--port", new URL(shellServiceOrigin).port, ...serviceArgs()] });
   });
   test.afterAll(async () => {
     await live.service?.stop();
