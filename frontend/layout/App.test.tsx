@@ -28,6 +28,7 @@ vi.mock("../pages/listing-details/ListingDetailsPage", async () => {
 });
 vi.mock("../pages/settings/SettingsPage", () => ({ SettingsPage: screenStub("Settings") }));
 vi.mock("../pages/activity/ActivityPage", () => ({ ActivityPage: screenStub("Activity") }));
+vi.mock("../pages/pallets/PalletsPage", () => ({ PalletsPage: screenStub("Pallets") }));
 
 // Screens arrive as chunks: the render is awaited so that React can retry a
 // screen whose chunk came in.
@@ -56,6 +57,7 @@ describe("routes", () => {
   it.each([
     ["/", "Dashboard"],
     ["/listings", "Listings"],
+    ["/pallets", "Pallets"],
     ["/templates", "Templates"],
     ["/analytics", "Analytics"],
     ["/activity", "Activity"],
@@ -66,7 +68,7 @@ describe("routes", () => {
     const active = within(desktop()).getByRole("link", { current: "page" });
     expect(active).toHaveTextContent(name);
     expect(active).toHaveClass("bg-pw-yellow", "text-pw-black");
-    expect(within(desktop()).getAllByRole("link", { current: false })).toHaveLength(5);
+    expect(within(desktop()).getAllByRole("link", { current: false })).toHaveLength(6);
   });
 
   it.each(["/nothing", "/index.html", "/listings/42/extra"])(
@@ -105,12 +107,12 @@ describe("routes", () => {
     const loading = await screen.findByRole("status", { name: "Loading" });
     expect(loading.querySelector("svg.animate-spin")).not.toBeNull();
     expect(loading.closest("main")).not.toBeNull();
-    expect(within(desktop()).getAllByRole("link")).toHaveLength(6);
+    expect(within(desktop()).getAllByRole("link")).toHaveLength(7);
 
     await act(async () => fail());
     expect(await screen.findByRole("alert")).toHaveTextContent("This screen could not be loaded.");
     expect(screen.getByRole("button", { name: "Reload" })).toBeInTheDocument();
-    expect(within(desktop()).getAllByRole("link")).toHaveLength(6);
+    expect(within(desktop()).getAllByRole("link")).toHaveLength(7);
     quiet.mockRestore();
   });
 

@@ -94,11 +94,13 @@ async function start(path: string) {
 const SCREENS: Array<[string, string | RegExp]> = [
   ["/", "Dashboard"],
   ["/listings", "Listings"],
+  ["/pallets", "Pallets"],
   ["/templates", "Templates"],
   ["/analytics", "Analytics"],
   ["/activity", "Activity"],
   ["/settings", "Settings"],
   ["/listings/7", /^(The listing could not be loaded|x+)$/],
+  ["/pallets/PAL-7", /^(The pallet could not be loaded|Pallet not found|x+)$/],
 ];
 
 const sidebar = () => screen.getByTestId("desktop-sidebar");
@@ -141,7 +143,7 @@ describe("a screen handed a malformed answer", () => {
         await waitFor(() => expect(within(main).queryAllByRole("status", { name: /^Loading/ })).toHaveLength(0), {
           timeout: 15_000,
         });
-        expect(within(sidebar()).getAllByRole("link")).toHaveLength(6);
+        expect(within(sidebar()).getAllByRole("link")).toHaveLength(7);
 
         const panel = within(main).queryByRole("alert");
         if (!panel) {

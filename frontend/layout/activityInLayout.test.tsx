@@ -62,7 +62,7 @@ describe("the open tasks' count in the sidebar", () => {
     expect(countBadge()).toHaveTextContent("3");
     expect(activityLink()).toHaveAttribute("href", "/activity");
     const names = within(desktop()).getAllByRole("link").map((link) => link.getAttribute("href"));
-    expect(names).toEqual(["/", "/listings", "/templates", "/analytics", "/activity", "/settings"]);
+    expect(names).toEqual(["/", "/listings", "/pallets", "/templates", "/analytics", "/activity", "/settings"]);
   });
 
   it.each([

@@ -1,4 +1,4 @@
-import { Activity, ChartColumn, FileText, LayoutDashboard, Settings, ShoppingBag, type LucideIcon } from "lucide-react";
+import { Activity, Boxes, ChartColumn, FileText, LayoutDashboard, Settings, ShoppingBag, type LucideIcon } from "lucide-react";
 
 export type NavEntry = {
   label: string;
@@ -12,6 +12,7 @@ export type NavEntry = {
 export const NAV_LINKS: readonly NavEntry[] = [
   { label: "Dashboard", href: "/", icon: LayoutDashboard },
   { label: "Listings", href: "/listings", icon: ShoppingBag },
+  { label: "Pallets", href: "/pallets", icon: Boxes },
   { label: "Templates", href: "/templates", icon: FileText },
   { label: "Analytics", href: "/analytics", icon: ChartColumn },
   { label: "Activity", href: "/activity", icon: Activity, countsOpenTasks: true },

@@ -17,6 +17,11 @@ const SCREENS: Array<{ path: string; load: ScreenModule }> = [
     path: "/listings/:id",
     load: () => import("../pages/listing-details/ListingDetailsPage").then((m) => ({ default: m.ListingDetailsPage })),
   },
+  { path: "/pallets", load: () => import("../pages/pallets/PalletsPage").then((m) => ({ default: m.PalletsPage })) },
+  {
+    path: "/pallets/:code",
+    load: () => import("../pages/pallets/PalletDetailsPage").then((m) => ({ default: m.PalletDetailsPage })),
+  },
   { path: "/templates", load: () => import("../pages/templates/TemplatesPage").then((m) => ({ default: m.TemplatesPage })) },
   { path: "/analytics", load: () => import("../pages/analytics/AnalyticsPage").then((m) => ({ default: m.AnalyticsPage })) },
   { path: "/activity", load: () => import("../pages/activity/ActivityPage").then((m) => ({ default: m.ActivityPage })) },
