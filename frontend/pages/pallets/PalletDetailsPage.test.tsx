@@ -56,7 +56,7 @@ function showDetails(path = PATH) {
 
 const loaded = () => screen.findByRole("heading", { level: 1 });
 const region = (name: string) => screen.getByRole("region", { name });
-function facts(element: HTMLElement): Record<string, string> {
+function facts(element: HTMLElement): Record<string, string | undefined> {
   return Object.fromEntries(within(element).getAllByRole("term").map((term) => [term.textContent, term.nextElementSibling?.textContent]));
 }
 function itemRows(): string[][] {

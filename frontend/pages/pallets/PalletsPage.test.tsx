@@ -55,7 +55,7 @@ async function showPallets() {
 
 const card = (code: string) => screen.getByRole("article", { name: `Pallet ${code}` });
 /** A card's labelled values, label to value, as a reader hears them. */
-function facts(element: HTMLElement): Record<string, string> {
+function facts(element: HTMLElement): Record<string, string | undefined> {
   return Object.fromEntries(within(element).getAllByRole("term").map((term) => [term.textContent, term.nextElementSibling?.textContent]));
 }
 const codes = () => screen.getAllByTestId("pallet").map((entry) => entry.getAttribute("aria-label"));
@@ -169,7 +169,7 @@ describe("recording a pallet", () => {
     expect(screen.getByText("Saved pallet PAL-13")).toBeInTheDocument();
   });
 
-  it.each([
+  it.each<[string, { code?: string; cost?: string }, string, string]>([
     ["no code", { cost: "10" }, "Code", "Code is required"],
     ["a code longer than a listing's pallet", { code: "p".repeat(65), cost: "10" }, "Code", "Code must be at most 64 characters"],
     ["no total cost", { code: "PAL-13" }, "Total cost", "Total cost is required"],
