@@ -120,8 +120,11 @@ test.describe("dashboard against the service", () => {
 
   test("Refresh Data shows the spinner and loads again", async ({ page }) => {
     const loads: string[] = [];
+    // The sidebar's task count and the double-sale banner ask for theirs on every screen.
+    const everyScreen = ["/api/tasks", "/api/alerts"];
     page.on("request", (r) => {
-      if (new URL(r.url()).pathname.startsWith("/api/")) loads.push(new URL(r.url()).pathname);
+      const path = new URL(r.url()).pathname;
+      if (path.startsWith("/api/") && !everyScreen.includes(path)) loads.push(path);
     });
     await openDashboard(page);
     expect(loads).toEqual(["/api/stats"]);
