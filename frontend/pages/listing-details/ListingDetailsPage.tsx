@@ -14,6 +14,7 @@ import { formatPrice } from "../../ui/format";
 import { NoticeStack, useNotices } from "../../ui/Notice";
 import { findScrollParent } from "../../ui/scrollParent";
 import { DetailsPanel, LoadingSpinner } from "./DetailsPanel";
+import { EditSaleDialog } from "./EditSaleDialog";
 import { ListingActions } from "./ListingActions";
 import { ListingFacts } from "./ListingFacts";
 import { ListingHeader } from "./ListingHeader";
@@ -21,6 +22,7 @@ import { ListingHistory } from "./ListingHistory";
 import { ListingPhotos } from "./ListingPhotos";
 import { ListingUnavailable } from "./ListingUnavailable";
 import { OtherMarketplaces } from "./OtherMarketplaces";
+import { SalePanel } from "./SalePanel";
 import { useListingDetails } from "./useListingDetails";
 
 /** How often a listing whose marketplace step is under way is asked for again. */
@@ -60,6 +62,7 @@ export function ListingDetailsPage() {
   const [editing, setEditing] = useState<Listing | null>(null);
   const [pricing, setPricing] = useState<Listing | null>(null);
   const [crossListing, setCrossListing] = useState<Listing | null>(null);
+  const [editingSale, setEditingSale] = useState<Listing | null>(null);
 
   const fromList = (location.state as { fromList?: boolean } | null)?.fromList === true;
   const back = useCallback(() => {
@@ -159,6 +162,11 @@ export function ListingDetailsPage() {
           <DetailsPanel title="Details">
             <ListingFacts listing={shown} />
           </DetailsPanel>
+          {shown.status === "SOLD" && (
+            <DetailsPanel title="Sale">
+              <SalePanel listing={shown} onEdit={setEditingSale} />
+            </DetailsPanel>
+          )}
           <DetailsPanel title="Other Marketplaces">
             <OtherMarketplaces listing={shown} item={details.item} entryState={location.state} />
           </DetailsPanel>
@@ -191,6 +199,17 @@ export function ListingDetailsPage() {
           setCrossListing(null);
           details.crossListed(created);
           notices.show(`${crossListNoticeText(created)}.`);
+        }}
+      />
+      <EditSaleDialog
+        listing={editingSale}
+        onClose={() => setEditingSale(null)}
+        onSaved={(saved) => {
+          setEditingSale(null);
+          if (!saved) return void operations.reload(shown.id);
+          if (saved === editingSale) return;
+          store.replace(saved);
+          notices.show(`Saved the sale of "${saved.title}"`);
         }}
       />
       <EbayCategoryDialog {...category.dialog} />

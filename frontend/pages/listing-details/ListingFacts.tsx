@@ -1,6 +1,8 @@
 import type { ReactNode } from "react";
+import { Link } from "react-router";
 import { ExternalLink } from "lucide-react";
 import { conditionLabel, formatLabel, marketplaceLabel, type Listing } from "../../api/records";
+import { palletDetailsPath } from "../../costs/palletPaths";
 import { webAddress } from "../../listing/externalUrl";
 import { viewCount } from "../../listing/listingView";
 import { formatCount, formatPrice } from "../../ui/format";
@@ -31,7 +33,16 @@ export function ListingFacts({ listing }: ListingFactsProps) {
       <Fact label="Watchers">{formatCount(typeof listing.watchers === "number" ? listing.watchers : 0)}</Fact>
       {sold && <Fact label="Sold for">{typeof listing.soldPrice === "number" ? formatPrice(listing.soldPrice) : "—"}</Fact>}
       {sold && <Fact label="Buyer">{listing.soldTo || "—"}</Fact>}
-      {listing.internalPalletId && <Fact label="Pallet">{listing.internalPalletId}</Fact>}
+      {typeof listing.internalPalletId === "string" && listing.internalPalletId !== "" && (
+        <Fact label="Pallet">
+          <Link to={palletDetailsPath(listing.internalPalletId)} className="text-pw-yellow hover:underline">
+            {listing.internalPalletId}
+          </Link>
+        </Fact>
+      )}
+      {typeof listing.costOfGoods === "number" && Number.isFinite(listing.costOfGoods) && (
+        <Fact label="Cost">{formatPrice(listing.costOfGoods)}</Fact>
+      )}
       <Fact label="Created">{formatDateTime(listing.createdAt)}</Fact>
       <Fact label="Updated">{formatDateTime(listing.updatedAt)}</Fact>
       <Fact label="Marketplace page">
