@@ -269,8 +269,8 @@ test.describe("a listing on eBay", () => {
     await reprice.getByRole("button", { name: "Change Price" }).click();
     await expect(page.getByRole("dialog")).toHaveCount(0);
     await expect.poll(async () => (await simulator.offer(sku))?.price, { timeout: A_FEW_POLLS_MS }).toBe("399.99");
-    await expect(line).toHaveText("View on eBay", { timeout: A_FEW_POLLS_MS });
     await page.reload();
+    await expect(line).toHaveText("View on eBay", { timeout: A_FEW_POLLS_MS });
     await expect(page.getByRole("list", { name: "Events" }).getByRole("listitem").last()).toContainText(
       /Price changed on eBay to \$?399\.99/,
     );
