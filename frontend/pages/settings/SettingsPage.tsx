@@ -22,6 +22,7 @@ import { SummaryTile } from "../../ui/SummaryTile";
 import { NoticeStack, useNotices } from "../../ui/Notice";
 import { ConnectEbayDialog } from "./ConnectEbayDialog";
 import { ConnectShopifyDialog } from "./ConnectShopifyDialog";
+import { FeeRatesSection } from "./FeeRatesSection";
 import { MarketplaceConnectionCard } from "./MarketplaceConnectionCard";
 import { SettingsSection } from "./SettingsSection";
 import {
@@ -203,6 +204,8 @@ export function SettingsPage() {
               ))}
             </div>
           </SettingsSection>
+
+          <FeeRatesSection />
 
           <SettingsSection title="Notifications" description="Configure when and how you receive notifications" icon={Bell}>
             {NOTIFICATION_ROWS.map((row) => (
