@@ -1,5 +1,6 @@
 import { render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import type { MarketplaceMetrics, RevenuePoint, SellThroughEntry } from "../../api/records";
 import { AnalyticsPage } from "./AnalyticsPage";
@@ -12,15 +13,25 @@ type Answers = {
   marketplaces?: () => Response | Promise<Response>;
   revenue?: (days: string | null) => Response | Promise<Response>;
   sellThrough?: () => Response | Promise<Response>;
+  profit?: (by: string | null, days: string | null) => Response | Promise<Response>;
 };
 
-/** The three statistics operations as the page sees them through fetch. */
+const NO_PROFIT = { itemsSold: 0, revenue: 0, costOfGoods: 0, fees: 0, shippingCost: 0, profit: 0, roi: null };
+
+/**
+ * The three statistics operations as the page sees them through fetch, and
+ * the profit statistics, which answer no sales unless a test says otherwise.
+ */
 function fakeService(answers: Answers): Mock {
   const fetch = vi.fn(async (url: string) => {
     const { pathname, searchParams } = new URL(url, "http://app.test");
     if (pathname === "/api/stats/marketplaces") return answers.marketplaces?.() ?? json([]);
     if (pathname === "/api/stats/revenue") return answers.revenue?.(searchParams.get("days")) ?? json([]);
     if (pathname === "/api/stats/sell-through") return answers.sellThrough?.() ?? json([]);
+    if (pathname === "/api/stats/profit") {
+      const [by, days] = [searchParams.get("by"), searchParams.get("days")];
+      return answers.profit?.(by, days) ?? json({ by, days: Number(days), rows: [], totals: NO_PROFIT });
+    }
     return json({ message: "Not found" }, 404);
   });
   vi.stubGlobal("fetch", fetch);
@@ -41,7 +52,11 @@ afterEach(() => {
 });
 
 async function showAnalytics() {
-  render(<AnalyticsPage />);
+  render(
+    <MemoryRouter>
+      <AnalyticsPage />
+    </MemoryRouter>,
+  );
   expect(screen.getByRole("status", { name: "Loading analytics" })).toBeInTheDocument();
   await screen.findByRole("heading", { name: "Analytics" });
 }
@@ -68,7 +83,8 @@ function rings(): string[] {
 }
 
 function tableRows(): HTMLTableRowElement[] {
-  return within(screen.getByRole("table")).getAllByRole("row").slice(1) as HTMLTableRowElement[];
+  const performance = screen.getByRole("region", { name: "Marketplace Performance" });
+  return within(within(performance).getByRole("table")).getAllByRole("row").slice(1) as HTMLTableRowElement[];
 }
 
 function labels(): [string, string] {
@@ -123,18 +139,20 @@ describe("AnalyticsPage", () => {
   it("asks for the period's days, reloads on a new period and on refresh, not on the current period", async () => {
     const fetch = fakeService({});
     const revenuePaths = () => fetch.mock.calls.map(([url]) => url as string).filter((url) => url.startsWith("/api/stats/revenue"));
+    // The requests of the figures above the profit, which loads on its own.
+    const figureRequests = () => fetch.mock.calls.filter(([url]) => !(url as string).startsWith("/api/stats/profit")).length;
     await showAnalytics();
     expect(screen.getByRole("button", { name: "30 Days" })).toHaveAttribute("aria-pressed", "true");
 
     await userEvent.click(screen.getByRole("button", { name: "30 Days" }));
     expect(screen.queryByRole("status", { name: "Loading analytics" })).toBeNull();
-    expect(fetch).toHaveBeenCalledTimes(3);
+    expect(figureRequests()).toBe(3);
 
     await choosePeriod("90 Days");
     await userEvent.click(screen.getByRole("button", { name: "Refresh" }));
     await screen.findByRole("heading", { name: "Analytics" });
     expect(revenuePaths()).toEqual(["/api/stats/revenue?days=30", "/api/stats/revenue?days=90", "/api/stats/revenue?days=90"]);
-    expect(fetch).toHaveBeenCalledTimes(9);
+    expect(figureRequests()).toBe(9);
     expect(screen.getByRole("button", { name: "90 Days" })).toHaveAttribute("aria-pressed", "true");
   });
 

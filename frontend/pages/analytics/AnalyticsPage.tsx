@@ -7,10 +7,13 @@ import { headlineFigures, revenueChart } from "./figures";
 import { MarketplacePerformanceTable } from "./MarketplacePerformanceTable";
 import { MarketplaceRevenueList } from "./MarketplaceRevenueList";
 import { MetricCard } from "./MetricCard";
+import { periodDays } from "./period";
 import { PeriodSelector } from "./PeriodSelector";
+import { ProfitSections } from "./ProfitSections";
 import { RevenueBars } from "./RevenueBars";
 import { SellThroughGrid } from "./SellThroughGrid";
 import { useAnalytics } from "./useAnalytics";
+import { useProfit } from "./useProfit";
 
 // Shown as fixed figures until the service reports changes between periods.
 const REVENUE_CHANGE = { value: 12.5, positive: true };
@@ -19,6 +22,12 @@ const DAYS_TO_SELL_CHANGE = { value: 15.3, positive: true };
 
 export function AnalyticsPage() {
   const analytics = useAnalytics();
+  const days = periodDays(analytics.period);
+  const profit = useProfit(days);
+  const refresh = () => {
+    analytics.refresh();
+    profit.reload();
+  };
 
   if (analytics.loading) {
     return (
@@ -40,7 +49,7 @@ export function AnalyticsPage() {
         </div>
         <div className="flex items-center gap-2">
           <PeriodSelector period={analytics.period} onSelect={analytics.selectPeriod} />
-          <Button variant="secondary" onClick={analytics.refresh} aria-label="Refresh">
+          <Button variant="secondary" onClick={refresh} aria-label="Refresh">
             <RefreshCw className="size-5" aria-hidden="true" />
           </Button>
         </div>
@@ -105,6 +114,8 @@ export function AnalyticsPage() {
       </SpotlightCard>
 
       <MarketplacePerformanceTable metrics={analytics.metrics} />
+
+      <ProfitSections profit={profit} days={days} noticeShown={analytics.showingSample} />
     </div>
   );
 }
