@@ -2,6 +2,7 @@ import { render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { MemoryRouter, Route, Routes } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { KeyboardShortcuts } from "../../shortcuts/KeyboardShortcuts";
 import { fakeSyncService, json, unknownPath, unreachable, type Answer } from "../../sync/fakeSyncService";
 import { PalletDetailsPage } from "./PalletDetailsPage";
 
@@ -173,6 +174,27 @@ describe("a pallet's details", () => {
     await user.click(screen.getByRole("button", { name: "Delete" }));
     expect(await screen.findByText("At the pallets list")).toBeInTheDocument();
     expect(fake.changes()).toEqual([{ method: "DELETE", path: PATH }]);
+  });
+});
+
+describe("the keyboard on a pallet's details", () => {
+  it.each([
+    ["Escape", "{Escape}"],
+    ["Alt+Left", "{Alt>}{ArrowLeft}{/Alt}"],
+  ])("%s goes back to the pallets as Back to Pallets does", async (_name, keys) => {
+    fakeSyncService({ [`GET ${PATH}`]: () => json(PALLET) });
+    render(
+      <MemoryRouter initialEntries={[PATH]}>
+        <KeyboardShortcuts />
+        <Routes>
+          <Route path="/pallets" element={<WhereAmI />} />
+          <Route path="/pallets/:code" element={<PalletDetailsPage />} />
+        </Routes>
+      </MemoryRouter>,
+    );
+    await loaded();
+    await userEvent.keyboard(keys);
+    expect(await screen.findByText("At the pallets list")).toBeInTheDocument();
   });
 });
 

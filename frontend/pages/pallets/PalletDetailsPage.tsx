@@ -1,10 +1,12 @@
-import { useState, type ReactNode } from "react";
+import { useCallback, useEffect, useState, type ReactNode } from "react";
 import { useNavigate, useParams } from "react-router";
 import { motion } from "motion/react";
 import { ArrowLeft, Boxes, CircleDollarSign, RefreshCw, SquarePen, Trash2 } from "lucide-react";
 import { palletsApi } from "../../api/client";
 import type { Pallet, PalletDetails } from "../../api/records";
 import { formatDay, formatRatio, profitTone, splitLabel } from "../../costs/costText";
+import { BACK_SCREEN_ATTRIBUTE } from "../../shortcuts/KeyboardShortcuts";
+import { listenForCommands } from "../../shortcuts/shortcuts";
 import { Button } from "../../ui/Button";
 import { cn } from "../../ui/cn";
 import { failureText } from "../../ui/failureText";
@@ -120,7 +122,10 @@ export function PalletDetailsPage() {
   const [dialog, setDialog] = useState<PalletDialogMode | null>(null);
   const [deleting, setDeleting] = useState(false);
   const { load } = details;
-  const back = () => navigate("/pallets");
+  const back = useCallback(() => navigate("/pallets"), [navigate]);
+  // Escape and Alt+Left do what the Back to Pallets control does.
+  useEffect(() => listenForCommands((command) => command === "go-back" && back()), [back]);
+  const keyboardBack = { [BACK_SCREEN_ATTRIBUTE]: "" };
   const backButton = (variant: "ghost" | "secondary" | "primary", size: "sm" | "md" = "md") => (
     <Button variant={variant} size={size} onClick={back}>
       <ArrowLeft className={size === "sm" ? "size-4" : "size-5"} aria-hidden="true" />
@@ -139,7 +144,7 @@ export function PalletDetailsPage() {
   }
   if (load.state === "missing") {
     return (
-      <div className="p-6">
+      <div className="p-6" {...keyboardBack}>
         <Unavailable title="Pallet not found" text="No record and no listing names this pallet code.">
           {backButton("primary")}
         </Unavailable>
@@ -148,7 +153,7 @@ export function PalletDetailsPage() {
   }
   if (load.state === "failed") {
     return (
-      <div className="p-6">
+      <div className="p-6" {...keyboardBack}>
         <Unavailable title="The pallet could not be loaded" text={load.message}>
           {backButton("secondary")}
           <Button variant="primary" onClick={details.retry}>
@@ -187,7 +192,7 @@ export function PalletDetailsPage() {
   const about = [pallet.name, pallet.supplier].filter(Boolean).join(" · ");
 
   return (
-    <div className="flex flex-col p-6">
+    <div className="flex flex-col p-6" {...keyboardBack}>
       <div className="mb-4">{backButton("ghost", "sm")}</div>
 
       <header className="mb-6 flex flex-col gap-4 md:flex-row md:items-start md:justify-between">
