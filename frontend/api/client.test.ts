@@ -126,6 +126,7 @@ describe("operations", () => {
     ["fee rates", () => settingsApi.getFees(), "GET", "/api/settings/fees", undefined, FEES],
     ["save fee rates", () => settingsApi.saveFees(FEES), "PUT", "/api/settings/fees", FEES, FEES],
     ["profit by pallet", () => statsApi.getProfit("pallet", 90), "GET", "/api/stats/profit?by=pallet&days=90", undefined, {}],
+    ["the best and worst sellers", () => statsApi.getProfit("item", 30), "GET", "/api/stats/profit?by=item&days=30&limit=5", undefined, {}],
     ["pallets", () => palletsApi.getAll(), "GET", "/api/pallets", undefined, { pallets: [] }],
     ["a pallet", () => palletsApi.get("PAL-7"), "GET", "/api/pallets/PAL-7", undefined, {}],
     ["a pallet whose code holds / ? # and a space", () => palletsApi.get("A/B ?#1"), "GET", "/api/pallets/A%2FB%20%3F%231", undefined, {}],

@@ -235,9 +235,15 @@ export const statsApi = {
   getByStatus: () => apiRequest<unknown>("/stats/status"),
   getRevenue: (days?: number) => requestValue<RevenuePoint[]>(days ? `/stats/revenue?days=${days}` : "/stats/revenue"),
   getSellThrough: () => requestValue<SellThroughEntry[]>("/stats/sell-through"),
-  /** The earnings of the sales of the last `days` days (today included), grouped. */
+  /**
+   * The earnings of the sales of the last `days` days (today included), grouped. By item only the
+   * five best and five worst sellers come back: the screen shows no more, and a store's every item
+   * would be megabytes.
+   */
   getProfit: (by: ProfitGrouping, days: number) =>
-    requestValue<ProfitStats>(`/stats/profit?${new URLSearchParams({ by, days: String(days) })}`),
+    requestValue<ProfitStats>(
+      `/stats/profit?${new URLSearchParams({ by, days: String(days), ...(by === "item" ? { limit: "5" } : {}) })}`,
+    ),
 };
 
 export const settingsApi = {

@@ -16,7 +16,9 @@ export type SyncStateLineProps = {
 
 // Inside a card the line sits on a layer that lets clicks through to the
 // card's link; its own link and button take them back.
-const CONTROL = "pointer-events-auto shrink-0 font-medium text-pw-yellow hover:underline focus-visible:underline focus:outline-none";
+// Raised above a card's stretched details link, which would otherwise take
+// their clicks whenever the card is not hovered.
+const CONTROL = "pointer-events-auto relative z-10 shrink-0 font-medium text-pw-yellow hover:underline focus-visible:underline focus:outline-none";
 
 /**
  * One small line under a listing's badges: whether its marketplace has the

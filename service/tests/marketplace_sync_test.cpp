@@ -347,11 +347,12 @@ TEST_F(MarketplaceSync, AnOrderSellsTheListingOnceAndEndsTheItemEverywhereElse) 
   EXPECT_EQ(sold.fees, 6.66);  // eBay's fee from the order (13.25 % and 0.30), not the local default
   const Listing mercari = *rig.store->listing(copies.at(0).id);
   EXPECT_EQ(mercari.status, ListingStatus::Ended);
+  // The seller listed it on Mercari by hand; now it must end there by hand.
   const auto tasks = rig.store->open_tasks();
-  ASSERT_EQ(tasks.size(), 2u);  // publish it on Mercari (by hand), then end it there
-  EXPECT_EQ(tasks[1].action, TaskAction::End);
-  EXPECT_EQ(tasks[1].listing, mercari.id);
-  EXPECT_EQ(tasks[1].reason, "End this listing on Mercari");
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0].action, TaskAction::End);
+  EXPECT_EQ(tasks[0].listing, mercari.id);
+  EXPECT_EQ(tasks[0].reason, "End this listing on Mercari");
 
   // The next poll reads the same order again (the overlap): nothing changes.
   const std::string before = [&] {
@@ -365,7 +366,7 @@ TEST_F(MarketplaceSync, AnOrderSellsTheListingOnceAndEndsTheItemEverywhereElse) 
   for (const auto& e : rig.store->history(ebay.id)) after << code(e.event) << ";";
   EXPECT_EQ(after.str(), before);
   EXPECT_TRUE(rig.store->open_alerts().empty());
-  EXPECT_EQ(rig.store->open_tasks().size(), 2u);
+  EXPECT_EQ(rig.store->open_tasks().size(), 1u);
   (void)order;
 }
 

@@ -205,7 +205,14 @@ TEST(Profit, ByPalletMarketplaceAndMonthMatchTheBooks) {
   EXPECT_EQ(by_item["rows"][0]["key"], "S1");  // the best seller first
   EXPECT_EQ(by_item["rows"][2]["key"], "S2");
 
-  for (const char* bad : {"by=week", "days=0", "days=3651", "days=x"}) {
+  // The best and the worst one of three: the middle one goes.
+  const Json ends = service.get("/api/stats/profit?by=item&days=60&limit=1").json();
+  ASSERT_EQ(ends["rows"].size(), 2u);
+  EXPECT_EQ(ends["rows"][0]["key"], "S1");
+  EXPECT_EQ(ends["rows"][1]["key"], "S2");
+  EXPECT_EQ(ends["totals"]["itemsSold"], 3);
+
+  for (const char* bad : {"by=week", "days=0", "days=3651", "days=x", "limit=0"}) {
     EXPECT_EQ(service.get(std::string("/api/stats/profit?") + bad).status, 400) << bad;
   }
 }

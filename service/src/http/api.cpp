@@ -224,7 +224,7 @@ const std::vector<Api::Route>& Api::routes() {
       {"GET", "/stats/status", {}, &Api::status_stats},
       {"GET", "/stats/revenue", {"days"}, &Api::revenue},
       {"GET", "/stats/sell-through", {}, &Api::sell_through},
-      {"GET", "/stats/profit", {"by", "days"}, &Api::profit},
+      {"GET", "/stats/profit", {"by", "days", "limit"}, &Api::profit},
       {"GET", "/pallets", {}, &Api::list_pallets},
       {"POST", "/pallets", {}, &Api::create_pallet},
       {"GET", "/pallets/:pallet", {}, &Api::get_pallet},

@@ -122,9 +122,9 @@ constexpr std::size_t kMaxPalletText = 200;
 }  // namespace
 
 ApiResponse Api::list_pallets(const Call&) const {
-  const ProfitBook book = store_.profit_book();
+  const auto book = store_.profit_book();
   Json list = Json::array();
-  for (const PalletView& view : pallet_views(book)) list.push_back(pallet_json(view));
+  for (const PalletView& view : pallet_views(*book)) list.push_back(pallet_json(view));
   return answer(200, {{"pallets", std::move(list)}});
 }
 
@@ -145,13 +145,13 @@ ApiResponse Api::create_pallet(const Call& call) const {
   pallet.total_cost = total_cost(body["totalCost"]);
   if (body.contains("split")) pallet.split = split_of(body["split"]);
   const PalletRecord stored = store_.create_pallet(pallet, clock_());
-  auto view = pallet_view(store_.profit_book(), stored.code);
+  auto view = pallet_view(*store_.profit_book(), stored.code);
   return answer(201, pallet_json(*view));
 }
 
 ApiResponse Api::get_pallet(const Call& call) const {
-  const ProfitBook book = store_.profit_book();
-  auto view = pallet_view(book, call.param("pallet"));
+  const auto book = store_.profit_book();
+  auto view = pallet_view(*book, call.param("pallet"));
   if (!view) throw not_found("Pallet not found");
   Json j = pallet_json(*view);
   Json items = Json::array();
@@ -170,7 +170,7 @@ ApiResponse Api::update_pallet(const Call& call) const {
   if (body.contains("totalCost")) changes.total_cost = total_cost(body["totalCost"]);
   if (body.contains("split")) changes.split = split_of(body["split"]);
   const PalletRecord stored = store_.update_pallet(call.param("pallet"), changes, clock_());
-  return answer(200, pallet_json(*pallet_view(store_.profit_book(), stored.code)));
+  return answer(200, pallet_json(*pallet_view(*store_.profit_book(), stored.code)));
 }
 
 ApiResponse Api::delete_pallet(const Call& call) const {
@@ -206,7 +206,20 @@ ApiResponse Api::profit(const Call& call) const {
     days = digits ? std::stoi(*v) : 0;
     if (days < 1 || days > 3650) throw bad_request("days must be a whole number from 1 to 3650");
   }
-  const ProfitReport report = profit_report(store_.profit_book(), by, days, clock_());
+  // By item, the best and the worst sellers are what a screen shows: `limit`
+  // keeps that many of each end (all rows between them go).
+  std::optional<std::size_t> limit;
+  if (const std::string* v = call.query_value("limit")) {
+    const bool digits = !v->empty() && v->size() <= 4 && v->find_first_not_of("0123456789") == std::string::npos;
+    const int n = digits ? std::stoi(*v) : 0;
+    if (n < 1 || n > 1000) throw bad_request("limit must be a whole number from 1 to 1000");
+    limit = static_cast<std::size_t>(n);
+  }
+  ProfitReport report = profit_report(*store_.profit_book(), by, days, clock_());
+  if (limit && report.rows.size() > 2 * *limit) {
+    report.rows.erase(report.rows.begin() + static_cast<std::ptrdiff_t>(*limit),
+                      report.rows.end() - static_cast<std::ptrdiff_t>(*limit));
+  }
   Json rows = Json::array();
   for (const EarningsRow& row : report.rows) {
     Json j = earnings_json(row.earnings);

@@ -72,8 +72,10 @@ std::vector<std::int64_t> shares_in_cents(std::int64_t total, const std::vector<
   return shares;
 }
 
-ProfitBook build_profit_book(const std::vector<CostRow>& rows, std::vector<PalletRecord> pallets) {
-  ProfitBook book;
+std::shared_ptr<const ProfitBook> build_profit_book(const std::vector<CostRow>& rows,
+                                                    std::vector<PalletRecord> pallets) {
+  auto built = std::make_shared<ProfitBook>();
+  ProfitBook& book = *built;
   std::sort(pallets.begin(), pallets.end(), [](const auto& a, const auto& b) { return a.code < b.code; });
   book.pallets = std::move(pallets);
 
@@ -105,16 +107,19 @@ ProfitBook build_profit_book(const std::vector<CostRow>& rows, std::vector<Palle
     }
   }
 
+  std::map<std::string, std::vector<ItemCost*>> by_pallet;
+  for (auto& [pwid, item] : book.items) {
+    if (item.pallet) by_pallet[*item.pallet].push_back(&item);
+  }
   // Each recorded pallet's cost, less its items' own costs, over the others.
   for (const PalletRecord& pallet : book.pallets) {
     std::vector<ItemCost*> sharing;
     std::int64_t own_total = 0;
-    for (auto& [pwid, item] : book.items) {
-      if (item.pallet != pallet.code) continue;
-      if (item.own_cost) {
-        own_total += cents(item.cost);
+    for (ItemCost* item : by_pallet[pallet.code]) {
+      if (item->own_cost) {
+        own_total += cents(item->cost);
       } else {
-        sharing.push_back(&item);
+        sharing.push_back(item);
       }
     }
     std::vector<double> weights;
@@ -149,7 +154,11 @@ ProfitBook build_profit_book(const std::vector<CostRow>& rows, std::vector<Palle
       item.shipping_cost = sale.shipping_cost;
     }
   }
-  return book;
+  for (auto& [code, items] : by_pallet) book.items_by_pallet[code].assign(items.begin(), items.end());
+  for (const SaleEntry& sale : book.sales) {
+    if (sale.pallet) book.sales_by_pallet[*sale.pallet].push_back(&sale);
+  }
+  return built;
 }
 
 ProfitReport profit_report(const ProfitBook& book, ProfitGrouping by, int days, Millis now) {
@@ -197,24 +206,26 @@ PalletView view_of(const ProfitBook& book, PalletRecord record, bool recorded) {
   view.record = std::move(record);
   view.recorded = recorded;
   PalletFigures& f = view.figures;
-  for (const auto& [pwid, item] : book.items) {
-    if (item.pallet != view.record.code) continue;
-    view.items.push_back(&item);
+  static const std::vector<const ItemCost*> no_items;
+  static const std::vector<const SaleEntry*> no_sales;
+  const auto items = book.items_by_pallet.find(view.record.code);
+  for (const ItemCost* item : items == book.items_by_pallet.end() ? no_items : items->second) {
+    view.items.push_back(item);
     ++f.items;
-    if (item.status != ListingStatus::Draft) ++f.listed;
-    if (item.sold_price) {
+    if (item->status != ListingStatus::Draft) ++f.listed;
+    if (item->sold_price) {
       ++f.sold;
-      f.cost_of_goods_sold += item.cost;
+      f.cost_of_goods_sold += item->cost;
     } else {
-      f.unsold_cost += item.cost;
+      f.unsold_cost += item->cost;
     }
   }
   // Every sale counts its money, a second sale of an item too.
-  for (const SaleEntry& sale : book.sales) {
-    if (sale.pallet != view.record.code) continue;
-    f.revenue += sale.revenue;
-    f.fees += sale.fees;
-    f.shipping_cost += sale.shipping_cost;
+  const auto sales = book.sales_by_pallet.find(view.record.code);
+  for (const SaleEntry* sale : sales == book.sales_by_pallet.end() ? no_sales : sales->second) {
+    f.revenue += sale->revenue;
+    f.fees += sale->fees;
+    f.shipping_cost += sale->shipping_cost;
   }
   f.revenue = whole_cents(f.revenue);
   f.fees = whole_cents(f.fees);
@@ -234,9 +245,7 @@ PalletView view_of(const ProfitBook& book, PalletRecord record, bool recorded) {
 std::vector<PalletView> pallet_views(const ProfitBook& book) {
   std::map<std::string, bool> codes;  // code -> recorded
   for (const PalletRecord& p : book.pallets) codes[p.code] = true;
-  for (const auto& [pwid, item] : book.items) {
-    if (item.pallet) codes.try_emplace(*item.pallet, false);
-  }
+  for (const auto& [code, items] : book.items_by_pallet) codes.try_emplace(code, false);
   std::vector<PalletView> views;
   for (const auto& [code, recorded] : codes) {
     PalletRecord record;
@@ -258,14 +267,10 @@ std::optional<PalletView> pallet_view(const ProfitBook& book, const std::string&
   for (const PalletRecord& p : book.pallets) {
     if (p.code == code) return view_of(book, p, true);
   }
-  for (const auto& [pwid, item] : book.items) {
-    if (item.pallet == code) {
-      PalletRecord record;
-      record.code = code;
-      return view_of(book, std::move(record), false);
-    }
-  }
-  return std::nullopt;
+  if (book.items_by_pallet.count(code) == 0) return std::nullopt;
+  PalletRecord record;
+  record.code = code;
+  return view_of(book, std::move(record), false);
 }
 
 }  // namespace pw

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,14 +65,23 @@ struct SaleEntry {
 };
 
 // Everything the earnings read, worked out once from the listings and the
-// pallet records.
+// pallet records. It points into itself, so it is shared, never copied.
 struct ProfitBook {
-  std::vector<PalletRecord> pallets;        // recorded, by code
-  std::map<std::string, ItemCost> items;    // by pwid
-  std::vector<SaleEntry> sales;             // by sale time, then listing
+  ProfitBook() = default;
+  ProfitBook(const ProfitBook&) = delete;
+  ProfitBook& operator=(const ProfitBook&) = delete;
+
+  std::vector<PalletRecord> pallets;      // recorded, by code
+  std::map<std::string, ItemCost> items;  // by pwid
+  std::vector<SaleEntry> sales;           // by sale time, then listing
+  // Each pallet code's items (by pwid) and sales (by sale time): a pallet's
+  // figures read its own, not every item's.
+  std::map<std::string, std::vector<const ItemCost*>> items_by_pallet;
+  std::map<std::string, std::vector<const SaleEntry*>> sales_by_pallet;
 };
 
-ProfitBook build_profit_book(const std::vector<CostRow>& rows, std::vector<PalletRecord> pallets);
+std::shared_ptr<const ProfitBook> build_profit_book(const std::vector<CostRow>& rows,
+                                                    std::vector<PalletRecord> pallets);
 
 // `total` in whole cents shared by `weights` in proportion, each share a
 // whole number of cents, the shares adding up to `total` exactly (the cents

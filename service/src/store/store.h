@@ -295,7 +295,7 @@ class Store {
 
   // What every item, pallet and sale earned (rules/profit.h), from one
   // consistent reading of the listings and the pallet records.
-  virtual ProfitBook profit_book() = 0;
+  virtual std::shared_ptr<const ProfitBook> profit_book() = 0;
 
   // Marketplace connections and their work, as the screens read them.
   virtual std::vector<StoredConnection> connections() = 0;

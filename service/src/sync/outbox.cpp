@@ -80,13 +80,12 @@ std::optional<std::string> publish_refusal(StoreTransaction& tx, const Listing& 
 }
 
 void after_local_change(StoreTransaction& tx, const Listing& listing, RemoteAction action, Millis now) {
-  if (connected(tx, listing.marketplace)) {
-    // A listing the marketplace never had needs no price change or end there.
-    if (action != RemoteAction::Publish && !known_remotely(listing)) return;
-    queue(tx, listing, action, now);
-  } else if (!has_connector(listing.marketplace) && action == RemoteAction::Publish) {
-    add_task(tx, listing, TaskAction::Publish, now);
-  }
+  // Where nothing here reaches, the seller's own publish or end is a record of
+  // what they did there, not work left for them.
+  if (!connected(tx, listing.marketplace)) return;
+  // A listing the marketplace never had needs no price change or end there.
+  if (action != RemoteAction::Publish && !known_remotely(listing)) return;
+  queue(tx, listing, action, now);
 }
 
 void before_deleted(StoreTransaction& tx, const Listing& listing, Millis now) {

@@ -26,8 +26,7 @@ std::optional<std::int64_t> listing_of_sku(std::string_view sku);
 std::optional<std::string> publish_refusal(StoreTransaction& tx, const Listing& listing);
 
 // After the listing was published or relisted (PUBLISH), repriced (REVISE)
-// or ended by the user (END): the remote step for a connected marketplace;
-// for a marketplace worked by hand, a task to publish it there.
+// or ended by the user (END): the remote step for a connected marketplace.
 void after_local_change(StoreTransaction& tx, const Listing& listing, RemoteAction action, Millis now);
 
 // Before a live listing is deleted: its END on a connected marketplace, so
@@ -35,8 +34,7 @@ void after_local_change(StoreTransaction& tx, const Listing& listing, RemoteActi
 void before_deleted(StoreTransaction& tx, const Listing& listing, Millis now);
 
 // After a sale ended `ended` (inventory sync): its END, on a connected
-// marketplace, else a task to end it by hand. `sale` names the sale
-// ("sold on eBay").
+// marketplace, else a task to end it by hand.
 void after_ended_by_sale(StoreTransaction& tx, const Listing& ended, Millis now);
 
 }  // namespace pw::sync

@@ -107,7 +107,7 @@ std::string step_done_text(RemoteAction action, Marketplace m, const Listing& li
     case RemoteAction::Publish:
       return "Published on " + marketplace_name(m);
     case RemoteAction::Revise:
-      return "Price changed on " + marketplace_name(m) + " to " + money_text(listing.price);
+      return "Price changed on " + marketplace_name(m) + " to $" + money_text(listing.price);
     case RemoteAction::End:
       return "Ended on " + marketplace_name(m);
   }
@@ -316,7 +316,7 @@ ConnectionEntry SyncService::complete_consent(Marketplace marketplace, const std
     if (e.kind() == RemoteError::Kind::Transient) throw RequestError(502, e.what());
     throw bad_request(e.what());
   }
-  return store_.transaction([&](StoreTransaction& tx) {
+  const StoredConnection connected = store_.transaction([&](StoreTransaction& tx) {
     auto current = tx.connection(marketplace);
     if (!current || current->consent_state != stored->consent_state) {
       throw conflict("Connect was started again meanwhile: use the newest consent page");
@@ -329,9 +329,9 @@ ConnectionEntry SyncService::complete_consent(Marketplace marketplace, const std
     // Sales from now on: older orders were never this service's to apply.
     current->poll_cursor = now;
     tx.save_connection(*current);
-    std::array<OperationCounts, code_count<Marketplace>()> none{};
-    return entry_of(marketplace, current, none);
+    return *current;
   });
+  return entry_of(marketplace, connected, store_.operation_counts());
 }
 
 void SyncService::request_sync(Marketplace marketplace) {

@@ -131,7 +131,7 @@ PalletRecord read_pallet(const Result& r, int i) {
   return p;
 }
 
-ProfitBook read_profit_book(Connection& db) {
+std::shared_ptr<const ProfitBook> read_profit_book(Connection& db) {
   const Result r = db.query(
       "SELECT id, pwid, title, internal_pallet_id, marketplace, price, status, sold_price, sold_at, fees, "
       "shipping_cost, cost_of_goods FROM listings");
@@ -692,7 +692,7 @@ bool PostgresStore::empty() {
   });
 }
 
-ProfitBook PostgresStore::profit_book() {
+std::shared_ptr<const ProfitBook> PostgresStore::profit_book() {
   return read_snapshot([&](Connection& db) { return read_profit_book(db); });
 }
 

@@ -48,7 +48,7 @@ class PostgresStore final : public Store {
   std::vector<MarketplaceMetrics> marketplace_metrics() override;
   std::vector<RevenueDay> revenue(int days, Millis now) override;
   bool empty() override;
-  ProfitBook profit_book() override;
+  std::shared_ptr<const ProfitBook> profit_book() override;
 
   std::vector<StoredConnection> connections() override;
   std::vector<RemoteOperation> operations(const OperationFilter& filter) override;

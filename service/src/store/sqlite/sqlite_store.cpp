@@ -139,7 +139,7 @@ std::optional<PalletRecord> find_pallet(Connection& db, const std::string& code)
   return read_pallet(q);
 }
 
-ProfitBook read_profit_book(Connection& db) {
+std::shared_ptr<const ProfitBook> read_profit_book(Connection& db) {
   std::vector<CostRow> rows;
   auto q = db.prepare(
       "SELECT id, pwid, title, internal_pallet_id, marketplace, price, status, sold_price, sold_at, fees, "
@@ -623,7 +623,7 @@ std::vector<RevenueDay> SqliteStore::revenue(int days, Millis now) {
                        [&](Connection& db) { return sqlite::query_revenue(db, days, now); });
 }
 
-ProfitBook SqliteStore::profit_book() {
+std::shared_ptr<const ProfitBook> SqliteStore::profit_book() {
   // The same whatever the day: the day only picks which sales a report reads.
   return kept_or_fresh(kept_profit_, 0, 0, [&](Connection& db) { return read_profit_book(db); });
 }

@@ -46,7 +46,7 @@ class SqliteStore final : public Store {
   std::vector<MarketplaceMetrics> marketplace_metrics() override;
   std::vector<RevenueDay> revenue(int days, Millis now) override;
   bool empty() override;
-  ProfitBook profit_book() override;
+  std::shared_ptr<const ProfitBook> profit_book() override;
 
   std::vector<StoredConnection> connections() override;
   std::vector<RemoteOperation> operations(const OperationFilter& filter) override;
@@ -82,7 +82,7 @@ class SqliteStore final : public Store {
   Kept<OverviewStats> kept_overview_;                          // guarded by kept_mutex_
   Kept<std::vector<MarketplaceMetrics>> kept_marketplaces_;  // guarded by kept_mutex_
   Kept<std::vector<RevenueDay>> kept_revenue_;               // guarded by kept_mutex_
-  Kept<ProfitBook> kept_profit_;                             // guarded by kept_mutex_
+  Kept<std::shared_ptr<const ProfitBook>> kept_profit_;                             // guarded by kept_mutex_
 
   std::vector<std::unique_ptr<sqlite::Connection>> idle_readers_;
   std::mutex readers_mutex_;
