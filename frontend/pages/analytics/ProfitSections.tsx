@@ -69,7 +69,8 @@ function ProfitTable({ title, icon: Icon, keyHead, rows, keyCell, amount, totals
           Export CSV
         </Button>
       </div>
-      <div className="overflow-x-auto">
+      {/* A narrow column scrolls the table sideways: the keyboard can reach it to scroll it, even when no cell holds a link. */}
+      <div className="overflow-x-auto" role="group" aria-labelledby={headingId} tabIndex={0}>
         <table className="w-full whitespace-nowrap" aria-labelledby={headingId}>
           <thead>
             <tr className="bg-bg-tertiary">

@@ -68,6 +68,24 @@ async function ownListing(page: Page, request: APIRequestContext) {
   return { title: `${tag} Desk Lamp`, id: id as string };
 }
 
+/** A recorded pallet of this test's own with two listings naming it, one of them sold. */
+async function ownPallet(request: APIRequestContext) {
+  const code = `PAL-A${process.pid}x${++serial}`;
+  const created = await request.post("/api/pallets", { data: { code, name: "Estate lot", supplier: "Liquidation Co", totalCost: 60 } });
+  expect(created.status()).toBe(201);
+  for (const [i, title] of ["Brass Lamp", "Wool Throw"].entries()) {
+    const listing = await request.post("/api/listings", {
+      data: { title: `${code} ${title}`, pwid: `PW${code}${i}`, marketplace: "EBAY", condition: "GOOD", price: 40, internalPalletId: code },
+    });
+    expect(listing.status()).toBe(201);
+    const { id } = await listing.json();
+    const published = await request.post(`/api/listings/${id}/publish`, { headers: { "Content-Type": "application/json" } });
+    expect(published.ok()).toBe(true);
+    if (i === 0) expect((await request.post(`/api/listings/${id}/sold`, { data: { soldPrice: 55 } })).ok()).toBe(true);
+  }
+  return { code };
+}
+
 async function openScreen(page: Page, path: string) {
   await page.goto(path);
   await settled(page);
@@ -91,8 +109,17 @@ const SCREENS: Array<[name: string, open: Opener]> = [
       await page.getByRole("button", { name: "Table" }).click();
     },
   ],
+  ["Pallets", (page) => openScreen(page, "/pallets")],
+  [
+    "pallet details",
+    async (page, request) => {
+      const { code } = await ownPallet(request);
+      await openScreen(page, `/pallets/${code}`);
+    },
+  ],
   ["Templates", (page) => openScreen(page, "/templates")],
   ["Analytics", (page) => openScreen(page, "/analytics")],
+  ["Activity", (page) => openScreen(page, "/activity")],
   ["Settings", (page) => openScreen(page, "/settings")],
   [
     "listing details",
@@ -120,6 +147,31 @@ const DIALOGS: Array<[name: string | RegExp, open: Opener]> = [
       const { title } = await ownListing(page, request);
       await page.getByRole("checkbox", { name: `Select ${title}` }).check();
       await page.getByRole("region", { name: "Selected listings" }).getByRole("button", { name: "Delete" }).click();
+    },
+  ],
+  [
+    "Edit Sale",
+    async (page, request) => {
+      const { id } = await ownListing(page, request);
+      const sold = await request.post(`/api/listings/${id}/sold`, { data: { soldPrice: 95, fees: 12.5, shippingCost: 8 } });
+      expect(sold.ok()).toBe(true);
+      await openScreen(page, `/listings/${id}`);
+      await page.getByRole("region", { name: "Sale" }).getByRole("button", { name: "Edit sale" }).click();
+    },
+  ],
+  [
+    "New Pallet",
+    async (page) => {
+      await openScreen(page, "/pallets");
+      await page.getByRole("button", { name: "New Pallet" }).click();
+    },
+  ],
+  [
+    "Edit Pallet",
+    async (page, request) => {
+      const { code } = await ownPallet(request);
+      await openScreen(page, `/pallets/${code}`);
+      await page.getByRole("group", { name: "Pallet actions" }).getByRole("button", { name: "Edit Pallet" }).click();
     },
   ],
   [
@@ -177,12 +229,13 @@ test.describe("accessibility: axe finds nothing serious", () => {
 });
 
 // The Activity entry's name carries the open tasks' count once it is known.
-const SIDEBAR = ["Dashboard", "Listings", "Templates", "Analytics", /^Activity(, \d+ open tasks?)?$/, "Settings", "Logout"];
+const SIDEBAR = ["Dashboard", "Listings", "Pallets", "Templates", "Analytics", /^Activity(, \d+ open tasks?)?$/, "Settings", "Logout"];
 
 /** Each screen's first controls in Tab order from the top of the page, by accessible name. */
 const TAB_ORDER: Array<[path: string, names: (string | RegExp)[]]> = [
   ["/", [...SIDEBAR, "Recent listings", "New Listing", "Refresh Data"]],
   ["/listings", [...SIDEBAR, "Export CSV", "Import CSV", "New Listing", "Search listings", "Filters", "Refresh", "Cards", "Table", "Sort by"]],
+  ["/pallets", [...SIDEBAR, "Refresh", "New Pallet"]],
   ["/templates", [...SIDEBAR, "New Template", "Search templates", "Marketplace filter", "Refresh templates"]],
   ["/analytics", [...SIDEBAR, "7 Days", "30 Days", "90 Days", "Refresh"]],
   // The service keeps eBay unconnected and works the marketplaces without a connector by hand.

@@ -31,7 +31,8 @@ const total = (page: Page) => page.getByTestId("revenue-total");
 const dateLabels = (page: Page) => page.getByTestId("revenue-first-date").or(page.getByTestId("revenue-last-date"));
 const headline = (page: Page) => page.getByTestId("metric-card").locator("p:nth-child(2)");
 const revenueRows = (page: Page) => page.getByTestId("marketplace-revenue").locator("span.font-medium");
-const tableMarketplaces = (page: Page) => page.getByRole("table").locator("tbody tr td:first-child");
+const performance = (page: Page) => page.getByRole("region", { name: "Marketplace Performance" });
+const tableMarketplaces = (page: Page) => performance(page).getByRole("table").locator("tbody tr td:first-child");
 const rings = (page: Page) => page.getByTestId("sell-through");
 
 async function openAnalytics(page: Page) {
@@ -91,11 +92,12 @@ test.describe("analytics against the service", () => {
   test("a new period reloads with its days; the current period does not; refresh reloads", async ({ page }) => {
     const seen = statsRequests(page);
     await openAnalytics(page);
-    await expect.poll(() => seen.length).toBe(3);
+    // The screen's three figures, then its profit by marketplace, pallet, month and item.
+    await expect.poll(() => seen.length).toBe(7);
 
     await page.getByRole("button", { name: "30 Days" }).click();
     await expect(spinner(page)).toHaveCount(0);
-    expect(seen).toHaveLength(3);
+    expect(seen).toHaveLength(7);
     // A late reload for the current period would still show below: the
     // revenue loads are checked in order once the next two loads are in.
 
@@ -107,11 +109,16 @@ test.describe("analytics against the service", () => {
 
     await page.getByRole("button", { name: "Refresh" }).click();
     await expect(heading(page)).toBeVisible();
-    await expect.poll(() => seen.length).toBe(9);
+    await expect.poll(() => seen.length).toBe(21);
     expect(seen.filter((path) => path.startsWith("/api/stats/revenue"))).toEqual([
       "/api/stats/revenue?days=30",
       "/api/stats/revenue?days=7",
       "/api/stats/revenue?days=7",
+    ]);
+    expect(seen.filter((path) => path.startsWith("/api/stats/profit?by=pallet"))).toEqual([
+      "/api/stats/profit?by=pallet&days=30",
+      "/api/stats/profit?by=pallet&days=7",
+      "/api/stats/profit?by=pallet&days=7",
     ]);
   });
 
@@ -198,7 +205,7 @@ test.describe("analytics screenshots", { tag: "@screenshots" }, () => {
       await page.getByRole("heading", { name: "Revenue by Marketplace" }).scrollIntoViewIfNeeded();
       await settle();
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/analytics-live-${name}-lower.png` });
-      await page.getByRole("table").scrollIntoViewIfNeeded();
+      await performance(page).scrollIntoViewIfNeeded();
       await settle();
       await page.screenshot({ path: `${repoRoot}/docs/screenshots/analytics-live-${name}-table.png` });
 

@@ -40,7 +40,7 @@ test.describe("navigation", () => {
 
     await sidebar.hover();
     await expect.poll(() => sidebarWidth(page)).toBe(300);
-    for (const label of ["Dashboard", "Listings", "Templates", "Analytics", "Activity", "Settings", "Logout", "Fernhollow"]) {
+    for (const label of ["Dashboard", "Listings", "Pallets", "Templates", "Analytics", "Activity", "Settings", "Logout", "Fernhollow"]) {
       await expect(sidebar.getByText(label, { exact: true })).toBeVisible();
     }
 
