@@ -43,15 +43,17 @@ for code in $codes; do
 done
 echo "listings: $listings, pallets recorded: $n, load: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(nproc)"
 
-echo "first answer after a change (the book worked out again), 5 times:"
+# A pallet's change answers the pallet's figures, so it is the first reader
+# of the book after the change: its time is the write plus the book worked
+# out again from every listing and pallet.
+echo "a pallet's cost changed, answered with its figures (the book worked out again), 5 times:"
 for i in 1 2 3 4 5; do
-  curl -s -o /dev/null -X PATCH "$origin/api/pallets/$(echo "$codes" | cut -d' ' -f1)" \
+  curl -s -o /dev/null -w "  %{time_total} s\n" -X PATCH "$origin/api/pallets/$(echo "$codes" | cut -d' ' -f1)" \
     -H 'Content-Type: application/json' -d "{\"totalCost\": $((300 + i))}"
-  curl -s -o /dev/null -w "  %{time_total} s\n" "$origin/api/stats/profit?by=pallet&days=365"
 done
 
-for by in pallet marketplace month item; do
-  echo "by=$by, days=365, kept book:"
-  wrk -t1 -c1 -d"$duration" --latency "$origin/api/stats/profit?by=$by&days=365" |
+for query in "by=pallet" "by=marketplace" "by=month" "by=item&limit=5" "by=item"; do
+  echo "$query, days=365, kept book:"
+  wrk -t1 -c1 -d"$duration" --latency "$origin/api/stats/profit?$query&days=365" |
     grep -E "Latency|50%|99%|Requests/sec" | sed 's/^/  /'
 done

@@ -84,31 +84,29 @@ std::shared_ptr<const ProfitBook> build_profit_book(const std::vector<CostRow>& 
   std::vector<const CostRow*> ordered;
   ordered.reserve(rows.size());
   for (const CostRow& row : rows) ordered.push_back(&row);
-  std::sort(ordered.begin(), ordered.end(), [](const CostRow* a, const CostRow* b) { return a->id < b->id; });
-  std::map<std::string, std::optional<double>> own_costs;
+  std::sort(ordered.begin(), ordered.end(), [](const CostRow* a, const CostRow* b) { return a->pwid != b->pwid ? a->pwid < b->pwid : a->id < b->id; });
+  std::unordered_map<std::string, std::size_t> index;
+  index.reserve(rows.size());
   for (const CostRow* row : ordered) {
-    auto [it, fresh] = book.items.try_emplace(row->pwid);
-    ItemCost& item = it->second;
-    if (fresh) {
-      item.pwid = row->pwid;
-      item.title = row->title;
-      item.price = row->price;
+    if (book.items.empty() || book.items.back().pwid != row->pwid) {
+      index.emplace(row->pwid, book.items.size());
+      ItemCost& fresh = book.items.emplace_back();
+      fresh.pwid = row->pwid;
+      fresh.title = row->title;
+      fresh.price = row->price;
     }
+    ItemCost& item = book.items.back();
     if (!item.pallet && row->pallet) item.pallet = row->pallet;
     item.listing_ids.push_back(row->id);
     if (rank(row->status) > rank(item.status)) item.status = row->status;
-    auto& own = own_costs[row->pwid];
-    if (!own && row->cost_of_goods) own = row->cost_of_goods;
-  }
-  for (auto& [pwid, item] : book.items) {
-    if (const auto& own = own_costs[pwid]) {
-      item.cost = whole_cents(*own);
+    if (!item.own_cost && row->cost_of_goods) {
+      item.cost = whole_cents(*row->cost_of_goods);
       item.own_cost = true;
     }
   }
 
   std::map<std::string, std::vector<ItemCost*>> by_pallet;
-  for (auto& [pwid, item] : book.items) {
+  for (ItemCost& item : book.items) {
     if (item.pallet) by_pallet[*item.pallet].push_back(&item);
   }
   // Each recorded pallet's cost, less its items' own costs, over the others.
@@ -133,6 +131,7 @@ std::shared_ptr<const ProfitBook> build_profit_book(const std::vector<CostRow>& 
     if (row.status != ListingStatus::Sold) continue;
     SaleEntry sale;
     sale.listing = row.id;
+    sale.item = index.at(row.pwid);
     sale.pwid = row.pwid;
     sale.marketplace = row.marketplace;
     sale.sold_at = row.sold_at.value_or(0);
@@ -145,7 +144,7 @@ std::shared_ptr<const ProfitBook> build_profit_book(const std::vector<CostRow>& 
     return a.sold_at != b.sold_at ? a.sold_at < b.sold_at : a.listing < b.listing;
   });
   for (SaleEntry& sale : book.sales) {
-    ItemCost& item = book.items.at(sale.pwid);
+    ItemCost& item = book.items[sale.item];
     sale.pallet = item.pallet;
     if (!item.sold_price) {
       sale.cost = item.cost;
@@ -163,8 +162,28 @@ std::shared_ptr<const ProfitBook> build_profit_book(const std::vector<CostRow>& 
 
 ProfitReport profit_report(const ProfitBook& book, ProfitGrouping by, int days, Millis now) {
   const Millis from = day_start(now) - static_cast<Millis>(days - 1) * kMillisPerDay;
-  std::map<std::optional<std::string>, Earnings> groups;
   ProfitReport report;
+  if (by == ProfitGrouping::Item) {
+    // Many groups: by the item's place, not by a text key.
+    std::vector<Earnings> per_item(book.items.size());
+    std::vector<bool> sold(book.items.size(), false);
+    for (const SaleEntry& sale : book.sales) {
+      if (sale.sold_at < from) continue;
+      add(per_item[sale.item], sale);
+      add(report.totals, sale);
+      sold[sale.item] = true;
+    }
+    for (std::size_t i = 0; i < per_item.size(); ++i) {
+      if (!sold[i]) continue;
+      finish(per_item[i]);
+      report.rows.push_back({book.items[i].pwid, book.items[i].title, per_item[i]});
+    }
+    std::stable_sort(report.rows.begin(), report.rows.end(),
+                     [](const auto& a, const auto& b) { return a.earnings.profit > b.earnings.profit; });
+    finish(report.totals);
+    return report;
+  }
+  std::map<std::optional<std::string>, Earnings> groups;
   for (const SaleEntry& sale : book.sales) {
     if (sale.sold_at < from) continue;
     std::optional<std::string> key;
@@ -179,21 +198,14 @@ ProfitReport profit_report(const ProfitBook& book, ProfitGrouping by, int days, 
         key = iso_day(sale.sold_at).substr(0, 7);
         break;
       case ProfitGrouping::Item:
-        key = sale.pwid;
-        break;
+        break;  // above
     }
     add(groups[key], sale);
     add(report.totals, sale);
   }
   for (auto& [key, earnings] : groups) {
     finish(earnings);
-    EarningsRow row{key, std::nullopt, earnings};
-    if (by == ProfitGrouping::Item) row.label = book.items.at(*key).title;
-    report.rows.push_back(std::move(row));
-  }
-  if (by == ProfitGrouping::Item) {
-    std::stable_sort(report.rows.begin(), report.rows.end(),
-                     [](const auto& a, const auto& b) { return a.earnings.profit > b.earnings.profit; });
+    report.rows.push_back({key, std::nullopt, earnings});
   }
   finish(report.totals);
   return report;

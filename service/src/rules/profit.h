@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ struct ItemCost {
 // on any later one (an item sold twice was bought once).
 struct SaleEntry {
   std::int64_t listing = 0;
+  std::size_t item = 0;  // its place in ProfitBook::items
   std::string pwid;
   std::optional<std::string> pallet;
   Marketplace marketplace = Marketplace::Ebay;
@@ -71,9 +73,9 @@ struct ProfitBook {
   ProfitBook(const ProfitBook&) = delete;
   ProfitBook& operator=(const ProfitBook&) = delete;
 
-  std::vector<PalletRecord> pallets;      // recorded, by code
-  std::map<std::string, ItemCost> items;  // by pwid
-  std::vector<SaleEntry> sales;           // by sale time, then listing
+  std::vector<PalletRecord> pallets;  // recorded, by code
+  std::vector<ItemCost> items;        // by pwid
+  std::vector<SaleEntry> sales;       // by sale time, then listing
   // Each pallet code's items (by pwid) and sales (by sale time): a pallet's
   // figures read its own, not every item's.
   std::map<std::string, std::vector<const ItemCost*>> items_by_pallet;
