@@ -74,7 +74,8 @@ function ProfitTable({ title, icon: Icon, keyHead, rows, keyCell, amount, totals
         <table className="w-full whitespace-nowrap" aria-labelledby={headingId}>
           <thead>
             <tr className="bg-bg-tertiary">
-              <th className="px-4 py-3 text-left text-sm font-medium text-text-secondary">{keyHead}</th>
+              {/* The key column takes the room the figures leave, cutting a long title short before any figure goes out of view. */}
+              <th className="w-full px-4 py-3 text-left text-sm font-medium text-text-secondary">{keyHead}</th>
               {FIGURE_HEADS.map((head) => (
                 <th key={head} className="px-4 py-3 text-right text-sm font-medium text-text-secondary">
                   {head}
@@ -92,7 +93,7 @@ function ProfitTable({ title, icon: Icon, keyHead, rows, keyCell, amount, totals
             ) : (
               rows.map((row, index) => (
                 <tr key={`${index}-${row.key}`} className="border-b border-border transition-colors duration-150 hover:bg-bg-tertiary/50">
-                  <td className="max-w-80 p-4">{keyCell(row)}</td>
+                  <td className="max-w-0 min-w-40 p-4">{keyCell(row)}</td>
                   <FigureCells figures={row} amount={amount} />
                 </tr>
               ))
@@ -143,7 +144,8 @@ function ItemKey({ row }: { row: ProfitRow }) {
 
 function Figure({ label, value, tone, large = false }: { label: string; value: string; tone?: string; large?: boolean }) {
   return (
-    <div className="min-w-0 rounded-lg bg-bg-tertiary p-4">
+    // A label that wraps leaves its value on the row's line with the others'.
+    <div className="flex min-w-0 flex-col justify-between rounded-lg bg-bg-tertiary p-4">
       <dt className="text-sm text-text-muted">{label}</dt>
       <dd className={cn("mt-1 truncate font-bold", large ? "text-2xl" : "text-lg", tone ?? "text-text-primary")}>{value}</dd>
     </div>
@@ -236,7 +238,8 @@ export function ProfitSections({ profit, days, noticeShown }: ProfitSectionsProp
         empty={empty}
         onExport={save("profit-by-month", data.month.rows, "month", true)}
       />
-      <div className="grid grid-cols-1 gap-6 xl:grid-cols-2">
+      {/* Side by side only where each is wide enough to show every figure, profit included. */}
+      <div className="grid grid-cols-1 gap-6 min-[1800px]:grid-cols-2">
         <ProfitTable
           title="Best Sellers"
           icon={Trophy}

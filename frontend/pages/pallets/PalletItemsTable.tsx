@@ -38,13 +38,17 @@ export function PalletItemsTable({ items }: { items: readonly PalletItem[] }) {
     return <p className="text-sm text-text-muted">No listing names this pallet yet. Give a listing this pallet code to count its item here.</p>;
   }
   return (
-    // Cells keep to one line, so a narrow window scrolls the table sideways instead of squeezing it.
+    // Cells keep to one line. The item column takes the room the figures leave and cuts a long title
+    // short, so that the figures stay in view; a window too narrow for its least scrolls the table sideways.
     <div className="-mx-5 overflow-x-auto">
       <table className="w-full whitespace-nowrap text-sm" aria-label="Items">
         <thead>
           <tr className="bg-bg-tertiary">
             {HEADS.map(([head, align]) => (
-              <th key={head} className={cn("px-4 py-3 font-medium text-text-secondary", align === "left" ? "text-left" : "text-right")}>
+              <th
+                key={head}
+                className={cn("px-4 py-3 font-medium text-text-secondary", align === "left" ? "text-left" : "text-right", head === "Item" && "w-full")}
+              >
                 {head}
               </th>
             ))}
@@ -53,7 +57,7 @@ export function PalletItemsTable({ items }: { items: readonly PalletItem[] }) {
         <tbody>
           {items.map((item) => (
             <tr key={item.pwid} className="border-b border-border transition-colors duration-150 last:border-b-0 hover:bg-bg-tertiary/50">
-              <td className="max-w-72 px-4 py-3">
+              <td className="max-w-0 min-w-40 px-4 py-3">
                 {item.listingIds.length > 0 ? (
                   <Link to={listingDetailsPath(item.listingIds[0])} className="block truncate font-medium text-text-primary hover:text-pw-yellow">
                     {item.title || item.pwid}
