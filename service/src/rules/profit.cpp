@@ -259,13 +259,14 @@ std::vector<PalletView> pallet_views(const ProfitBook& book) {
   for (const PalletRecord& p : book.pallets) codes[p.code] = true;
   for (const auto& [code, items] : book.items_by_pallet) codes.try_emplace(code, false);
   std::vector<PalletView> views;
-  for (const auto& [code, recorded] : codes) {
+  for (const auto& entry : codes) {
+    const std::string& code = entry.first;
     PalletRecord record;
     record.code = code;
-    if (recorded) {
+    if (entry.second) {
       record = *std::find_if(book.pallets.begin(), book.pallets.end(), [&](const auto& p) { return p.code == code; });
     }
-    views.push_back(view_of(book, std::move(record), recorded));
+    views.push_back(view_of(book, std::move(record), entry.second));
   }
   std::stable_sort(views.begin(), views.end(), [](const PalletView& a, const PalletView& b) {
     const Millis pa = a.record.purchased_at.value_or(std::numeric_limits<Millis>::min());
