@@ -261,7 +261,8 @@ int run(int argc, char** argv) {
     sync::SecretBox secrets = cl.db == ":memory:" && !cl.secrets_key_file
                                   ? sync::SecretBox::ephemeral()
                                   : sync::SecretBox::from_key_file(
-                                        cl.secrets_key_file.value_or(sync::default_secrets_key_file(cl.db)));
+                                        cl.secrets_key_file ? *cl.secrets_key_file
+                                                           : sync::default_secrets_key_file(cl.db, default_database_path()));
     sync::SyncService marketplaces(*store, std::move(secrets), sync::SyncService::product_connectors(cl.sync),
                                    system_clock(), cl.sync);
     Api api(*store, system_clock(), &marketplaces);

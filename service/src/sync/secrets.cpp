@@ -125,18 +125,9 @@ std::string SecretBox::open(std::string_view sealed_text) const {
   return plain;
 }
 
-std::string default_secrets_key_file(const std::string& db) {
-  namespace fs = std::filesystem;
+std::string default_secrets_key_file(const std::string& db, const std::string& data_folder_store) {
   if (db.rfind("postgresql://", 0) != 0 && db.rfind("postgres://", 0) != 0) return db + ".secrets-key";
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = fs::path(home) / ".local" / "share";
-  } else {
-    throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set; pass --secrets-key-file FILE");
-  }
-  return (base / "parcelwise" / "secrets.key").string();
+  return (std::filesystem::path(data_folder_store).parent_path() / "secrets.key").string();
 }
 
 }  // namespace pw::sync

@@ -36,7 +36,8 @@ class SecretBox {
 
 // Where the key lives when no --secrets-key-file is given: beside an SQLite
 // store ("listings.db" -> "listings.db.secrets-key"); for a PostgreSQL
-// store, in the user's data folder.
-std::string default_secrets_key_file(const std::string& db);
+// store, beside where the user's own store would be (`data_folder_store`,
+// the default SQLite path).
+std::string default_secrets_key_file(const std::string& db, const std::string& data_folder_store);
 
 }  // namespace pw::sync

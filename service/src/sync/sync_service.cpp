@@ -353,7 +353,8 @@ ConnectionEntry SyncService::disconnect(Marketplace marketplace) {
   return entry_of(marketplace, std::nullopt, store_.operation_counts());
 }
 
-std::vector<CategorySuggestion> SyncService::categories(Marketplace marketplace, const std::string& title) {
+template <typename Ask>
+auto SyncService::ask_categories(Marketplace marketplace, Ask&& ask) {
   Connector* c = connector(marketplace);
   if (!c || !c->capabilities().categories) throw conflict(marketplace_name(marketplace) + " has no categories here");
   const auto stored = store_.transaction([&](StoreTransaction& tx) { return tx.connection(marketplace); });
@@ -362,7 +363,7 @@ std::vector<CategorySuggestion> SyncService::categories(Marketplace marketplace,
   }
   Connection connection = opened(*stored);
   try {
-    auto found = c->suggest_categories(connection, title, clock_());
+    auto found = ask(*c, connection);
     keep_changes(connection);
     return found;
   } catch (const RemoteError& e) {
@@ -372,23 +373,16 @@ std::vector<CategorySuggestion> SyncService::categories(Marketplace marketplace,
   }
 }
 
+std::vector<CategorySuggestion> SyncService::categories(Marketplace marketplace, const std::string& title) {
+  return ask_categories(marketplace, [&](Connector& c, Connection& connection) {
+    return c.suggest_categories(connection, title, clock_());
+  });
+}
+
 std::vector<RequiredSpecific> SyncService::specifics(Marketplace marketplace, const std::string& category_id) {
-  Connector* c = connector(marketplace);
-  if (!c || !c->capabilities().categories) throw conflict(marketplace_name(marketplace) + " has no categories here");
-  const auto stored = store_.transaction([&](StoreTransaction& tx) { return tx.connection(marketplace); });
-  if (!stored || stored->status != ConnectionStatus::Connected) {
-    throw conflict(marketplace_name(marketplace) + " is not connected");
-  }
-  Connection connection = opened(*stored);
-  try {
-    auto found = c->required_specifics(connection, category_id, clock_());
-    keep_changes(connection);
-    return found;
-  } catch (const RemoteError& e) {
-    keep_changes(connection);
-    if (e.kind() == RemoteError::Kind::Unauthorized) note_failure(marketplace, e);
-    throw remote_failure(e);
-  }
+  return ask_categories(marketplace, [&](Connector& c, Connection& connection) {
+    return c.required_specifics(connection, category_id, clock_());
+  });
 }
 
 RemoteOperation SyncService::retry(std::int64_t id) {

@@ -119,6 +119,10 @@ class SyncService {
   // Notes a failure of the connection itself on its entry; an
   // Unauthorized one turns it to NEEDS_ATTENTION.
   void note_failure(Marketplace marketplace, const RemoteError& error);
+  // Runs ask(connector, connection) for a connected marketplace with
+  // categories, keeping what it changed (a refreshed token).
+  template <typename Ask>
+  auto ask_categories(Marketplace marketplace, Ask&& ask);
   void deliver(const RemoteOperation& operation);
   void apply_order(Marketplace marketplace, const RemoteOrder& order);
   void run_worker();
