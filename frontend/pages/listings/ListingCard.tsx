@@ -12,6 +12,7 @@ import type { LifecycleAction } from "../../listing/listingLifecycle";
 import { MarketplaceBadge, StatusBadge } from "../../listing/ListingBadges";
 import { ListingPicture } from "./ListingPicture";
 import { SyncStateLine } from "../../sync/SyncStateLine";
+import { syncView } from "../../sync/syncText";
 import { listingPwid, listingTitle, showsOriginalPrice, viewCount } from "../../listing/listingView";
 
 export type ListingItemProps = {
@@ -40,7 +41,7 @@ export type ListingCardProps = ListingItemProps & {
 const SETTLE_MS = 200;
 const FLAT = "[transform-style:flat] [&>*]:[transform-style:flat]";
 const BODY =
-  "group relative flex w-full items-start gap-4 rounded-xl border border-border bg-bg-card p-4 transition-all hover:border-border-hover";
+  "group relative flex w-full flex-wrap items-start gap-x-4 gap-y-2 rounded-xl border border-border bg-bg-card p-4 transition-all hover:border-border-hover";
 const BODY_FLAT = `${BODY} ${FLAT}`;
 const BODY_SELECTED = "border-pw-yellow/60 bg-pw-yellow/5 hover:border-pw-yellow/80";
 // At rest the box stays out of the card's look; the pointer, the keyboard's
@@ -141,7 +142,6 @@ export function ListingCard({
             <MarketplaceBadge marketplace={listing.marketplace} />
             <StatusBadge status={listing.status} />
           </div>
-          <SyncStateLine listing={listing} onRetry={onRetrySync} className="mt-2" />
         </TiltCardLayer>
         <TiltCardLayer translateZ={30} className={cn(LAYER, "shrink-0 text-right")}>
           <p className="text-lg font-bold text-pw-yellow">{formatPrice(listing.price)}</p>
@@ -153,6 +153,14 @@ export function ListingCard({
             <span>{formatCount(viewCount(listing))}</span>
           </div>
         </TiltCardLayer>
+        {/* A line of its own under the text, price and menu, the width of all three: beside the
+            price a marketplace's reason would be cut to a word or two. Last on screen, it keeps its
+            place before the menu for the keyboard. */}
+        {syncView(listing) && (
+          <TiltCardLayer translateZ={10} className={cn(LAYER, "order-last min-w-0 basis-full pl-24")}>
+            <SyncStateLine listing={listing} onRetry={onRetrySync} />
+          </TiltCardLayer>
+        )}
         <ListingActionMenu
           listing={listing}
           onView={onView}
