@@ -117,14 +117,14 @@ const FEE_RATES = {
   OTHER: { percent: 0, fixed: 0 },
 };
 
-async function ok(answer: Awaited<ReturnType<APIRequestContext["post"]>>, what: string) {
+async function ok<T = { id: string }>(answer: Awaited<ReturnType<APIRequestContext["post"]>>, what: string): Promise<T> {
   expect(answer.ok(), `${what}: ${await answer.text()}`).toBe(true);
-  return answer.json();
+  return (await answer.json()) as T;
 }
 
 async function upload(request: APIRequestContext, colour: [number, number, number]): Promise<string> {
   const answer = await request.post("/api/photos", { data: productPhoto(colour, "round"), headers: { "Content-Type": "image/png" } });
-  return (await ok(answer, "upload")).url;
+  return (await ok<{ url: string }>(answer, "upload")).url;
 }
 
 /** Lists one item and sells it as planned; answers its listing's id. */
