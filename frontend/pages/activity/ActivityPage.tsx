@@ -107,14 +107,17 @@ function TaskRow({ task, onDone }: { task: ManualTask; onDone: (task: ManualTask
   const action = useRowAction();
   const page = webAddress(task.marketplaceUrl);
   const since = timeSince(task.createdAt, Date.now());
+  const heading = taskHeading(task);
+  // The service's reason often says what the heading says already.
+  const reason = task.reason && task.reason !== heading ? task.reason : undefined;
   return (
     <li className={ROW} data-slot="task">
       <div className="min-w-0 flex-1">
-        <p className="font-medium text-text-primary">{taskHeading(task)}</p>
+        <p className="font-medium text-text-primary">{heading}</p>
         <p className="text-sm">
           <ListingLink id={task.listingId} title={task.listingTitle} />
         </p>
-        {task.reason && <p className="break-words text-sm text-text-secondary">{task.reason}</p>}
+        {reason && <p className="break-words text-sm text-text-secondary">{reason}</p>}
         {since && <p className="mt-1 text-xs text-text-muted">Added {since}</p>}
         <Refusal text={action.refusal} />
       </div>
