@@ -1,5 +1,6 @@
 import type { APIRequestContext, Locator, Page } from "@playwright/test";
 import { expect, test } from "../support/fixtures";
+import { startService } from "../support/service";
 import { settled } from "../support/settled";
 import { repoRoot } from "../support/paths";
 
@@ -270,67 +271,74 @@ test.describe("a listing's details", () => {
   });
 
   test("Back returns to the list with its search, filters, view and scroll position", async ({ page }) => {
-    await page.goto("/listings");
-    await loaded(page);
-    await page.getByRole("button", { name: "Table" }).click();
-    await page.getByRole("button", { name: "Filters", exact: true }).click();
-    await page.getByRole("combobox", { name: "Status" }).selectOption({ label: "Active" });
-    await loaded(page);
-    await search(page).fill("e");
-    const rows = page.locator("tbody tr:not([aria-hidden])");
-    await expect(rows.first()).toBeVisible();
-    await main(page).evaluate((element) => element.scrollTo({ top: 900, behavior: "instant" }));
-    await expect.poll(() => main(page).evaluate((element) => element.scrollTop)).toBe(900);
+    // A store of its own: the worker's other tests end and sell its listings
+    // (a bulk end of every visible one among them), which can leave too few
+    // active ones to scroll through.
+    const own = await startService();
+    try {
+      await page.goto(`${own.origin}/listings`);
+      await loaded(page);
+      await page.getByRole("button", { name: "Table" }).click();
+      await page.getByRole("button", { name: "Filters", exact: true }).click();
+      await page.getByRole("combobox", { name: "Status" }).selectOption({ label: "Active" });
+      await loaded(page);
+      await search(page).fill("e");
+      const rows = page.locator("tbody tr:not([aria-hidden])");
+      await expect(rows.first()).toBeVisible();
+      const scrollTop = () => main(page).evaluate((element) => element.scrollTop);
+      // Row heights are fractional, so the browser may round a place either
+      // way: where the test scrolls to, and where the list puts its scroller back.
+      const offBy = (place: number) => async () => Math.abs((await scrollTop()) - place);
+      await main(page).evaluate((element) => element.scrollTo({ top: 900, behavior: "instant" }));
+      await expect.poll(offBy(900)).toBeLessThanOrEqual(1);
+      /** Opens the details of a row wholly in view, so that the click scrolls nothing. */
+      const openRowInView = async () => {
+        const height = page.viewportSize()!.height;
+        // The windowed table draws the rows of a new scroll position a frame or two later.
+        let chosen: Locator | undefined;
+        await expect(async () => {
+          chosen = undefined;
+          for (const candidate of await rows.all()) {
+            const box = await candidate.boundingBox();
+            if (!box || box.y < 300 || box.y + box.height > height - 100) continue;
+            chosen = candidate;
+            break;
+          }
+          expect(chosen, "a row wholly in view").toBeDefined();
+        }).toPass({ timeout: 5_000 });
+        const title = (await chosen!.locator("td:first-child p:first-child").textContent())!;
+        await chosen!.getByRole("button", { name: "Listing actions" }).click();
+        // Where the user is when leaving: rows that the search dropped a moment
+        // ago may still be giving their place back, so this can be less than
+        // where the test scrolled to.
+        const leftAt = await scrollTop();
+        expect(leftAt).toBeGreaterThan(500);
+        await page.getByRole("menu").getByRole("menuitem", { name: "View Details" }).click();
+        await expect(page).toHaveURL(/\/listings\/[^/]+$/);
+        await expect(page.getByRole("heading", { level: 1, name: title })).toBeVisible();
+        return leftAt;
+      };
 
-    const scrollTop = () => main(page).evaluate((element) => element.scrollTop);
-    // The list puts its scroller back to within a pixel: row heights are
-    // fractional, so the browser may round the restored place either way.
-    const offBy = (place: number) => async () => Math.abs((await scrollTop()) - place);
-    /** Opens the details of a row wholly in view, so that the click scrolls nothing. */
-    const openRowInView = async () => {
-      const height = page.viewportSize()!.height;
-      // The windowed table draws the rows of a new scroll position a frame or two later.
-      let chosen: Locator | undefined;
-      await expect(async () => {
-        chosen = undefined;
-        for (const candidate of await rows.all()) {
-          const box = await candidate.boundingBox();
-          if (!box || box.y < 300 || box.y + box.height > height - 100) continue;
-          chosen = candidate;
-          break;
-        }
-        expect(chosen, "a row wholly in view").toBeDefined();
-      }).toPass({ timeout: 5_000 });
-      const title = (await chosen!.locator("td:first-child p:first-child").textContent())!;
-      await chosen!.getByRole("button", { name: "Listing actions" }).click();
-      // Where the user is when leaving: rows that the search dropped a moment
-      // ago may still be giving their place back, so this can be less than
-      // where the test scrolled to.
-      const leftAt = await scrollTop();
-      expect(leftAt).toBeGreaterThan(500);
-      await page.getByRole("menu").getByRole("menuitem", { name: "View Details" }).click();
-      await expect(page).toHaveURL(/\/listings\/[^/]+$/);
-      await expect(page.getByRole("heading", { level: 1, name: title })).toBeVisible();
-      return leftAt;
-    };
+      let leftAt = await openRowInView();
+      await page.getByRole("button", { name: "Back to Listings" }).click();
+      await expect(page).toHaveURL(/\/listings$/);
+      await loaded(page);
+      await expect(search(page)).toHaveValue("e");
+      await expect(page.getByRole("combobox", { name: "Status" })).toHaveValue("ACTIVE");
+      await expect(page.getByRole("columnheader", { name: "Actions" })).toBeVisible();
+      await expect.poll(offBy(leftAt)).toBeLessThanOrEqual(1);
 
-    let leftAt = await openRowInView();
-    await page.getByRole("button", { name: "Back to Listings" }).click();
-    await expect(page).toHaveURL(/\/listings$/);
-    await loaded(page);
-    await expect(search(page)).toHaveValue("e");
-    await expect(page.getByRole("combobox", { name: "Status" })).toHaveValue("ACTIVE");
-    await expect(page.getByRole("columnheader", { name: "Actions" })).toBeVisible();
-    await expect.poll(offBy(leftAt)).toBeLessThanOrEqual(1);
-
-    // The browser's own Back does the same, from another place in the list.
-    await main(page).evaluate((element) => element.scrollTo({ top: 1500, behavior: "instant" }));
-    await expect.poll(scrollTop).toBe(1500);
-    leftAt = await openRowInView();
-    await page.goBack();
-    await loaded(page);
-    await expect(search(page)).toHaveValue("e");
-    await expect.poll(offBy(leftAt)).toBeLessThanOrEqual(1);
+      // The browser's own Back does the same, from another place in the list.
+      await main(page).evaluate((element) => element.scrollTo({ top: 1500, behavior: "instant" }));
+      await expect.poll(offBy(1500)).toBeLessThanOrEqual(1);
+      leftAt = await openRowInView();
+      await page.goBack();
+      await loaded(page);
+      await expect(search(page)).toHaveValue("e");
+      await expect.poll(offBy(leftAt)).toBeLessThanOrEqual(1);
+    } finally {
+      await own.stop();
+    }
   });
 });
 
