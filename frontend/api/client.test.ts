@@ -105,7 +105,7 @@ describe("operations", () => {
     ["connections getAll", () => connectionsApi.getAll(), "GET", "/api/connections", undefined, []],
     ["connect eBay", () => connectionsApi.connectEbay(EBAY_KEYS), "PUT", "/api/connections/EBAY", EBAY_KEYS, {}],
     ["eBay consent", () => connectionsApi.consentEbay("https://fern.example/accepted?code=v%5E1&state=s1"), "POST", "/api/connections/EBAY/consent", { redirectUrl: "https://fern.example/accepted?code=v%5E1&state=s1" }, {}],
-    ["connect Shopify with a token", () => connectionsApi.connectShopify({ shop: "fern.myshopify.com", accessToken: "shpat_1" }), "PUT", "/api/connections/SHOPIFY", { shop: "fern.myshopify.com", accessToken: "shpat_1" }, {}],
+    ["connect Shopify with a token", () => connectionsApi.connectShopify({ shop: "fern.shop.example", accessToken: "shpat_1" }), "PUT", "/api/connections/SHOPIFY", { shop: "fern.shop.example", accessToken: "shpat_1" }, {}],
     ["sync now", () => connectionsApi.sync("SHOPIFY"), "POST", "/api/connections/SHOPIFY/sync", undefined, { message: "Sync started" }],
     ["disconnect", () => connectionsApi.disconnect("EBAY"), "DELETE", "/api/connections/EBAY", undefined, {}],
     ["eBay categories for a title", () => connectionsApi.ebayCategories("iPhone 12 & case"), "GET", "/api/connections/EBAY/categories?title=iPhone+12+%26+case", undefined, { categories: [] }],

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ebay_simulator.h"
+#include "marketplaces/ebay/ebay_scopes.h"
 
 namespace {
 
@@ -237,11 +238,12 @@ TEST_F(EbaySimulatorOAuth, TheConsentPageRefusesWhatItDoesNotKnow) {
   const std::vector<Case> cases = {
       {"an unknown client id", consentUrl(stranger, EbaySimulator::connectorScopes(), "s")},
       {"a RuName of no such application", consentUrl(other, EbaySimulator::connectorScopes(), "s")},
-      {"a scope eBay has not", consentUrl(seller, "https://api.ebay.com/oauth/api_scope/sell.everything", "s")},
+      {"a scope eBay has not", consentUrl(seller, pw::marketplaces::ebay::kScopeBase + "/sell.everything", "s")},
       {"no scope", "/oauth2/authorize?client_id=" + seller.clientId + "&redirect_uri=" + seller.ruName +
                        "&response_type=code"},
       {"a token response type", "/oauth2/authorize?client_id=" + seller.clientId + "&redirect_uri=" + seller.ruName +
-                                    "&response_type=token&scope=https%3A%2F%2Fapi.ebay.com%2Foauth%2Fapi_scope"},
+                                    "&response_type=token&scope=" +
+                                    httplib::detail::encode_query_param(pw::marketplaces::ebay::kScopeBase)},
   };
   for (const auto& c : cases) {
     const auto r = reply(client.Get(c.path));
@@ -324,7 +326,7 @@ TEST_F(EbaySimulatorOAuth, ARefreshMintsAnAccessTokenUntilRefreshesAreRefused) {
   const auto wider = exchange(client, seller,
                               "grant_type=refresh_token&refresh_token=" + httplib::detail::encode_query_param(refresh) +
                                   "&scope=" + httplib::detail::encode_query_param(
-                                                  "https://api.ebay.com/oauth/api_scope/sell.finances"));
+                                                  pw::marketplaces::ebay::kScopeBase + "/sell.finances"));
   EXPECT_EQ(wider.status, 400);
   EXPECT_EQ(wider.body.value("error", ""), "invalid_scope");
 
@@ -359,7 +361,7 @@ TEST_F(EbaySimulatorOAuth, AnExpiredAccessTokenAnswers401UntilRefreshed) {
 
 TEST_F(EbaySimulatorOAuth, ATokenWithoutTheOperationsScopeIsDenied) {
   const auto identityOnly =
-      consentAndExchange(client, seller, "https://api.ebay.com/oauth/api_scope/commerce.identity.readonly");
+      consentAndExchange(client, seller, pw::marketplaces::ebay::kScopeBase + "/commerce.identity.readonly");
   const auto r = reply(client.Get(std::string(kInventory) + "/inventory_item",
                                   {{"Authorization", "Bearer " + identityOnly.value("access_token", "")}}));
   EXPECT_EQ(r.status, 403);

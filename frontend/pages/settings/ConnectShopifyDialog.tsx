@@ -18,6 +18,11 @@ type Method = "token" | "client";
 type ShopifyForm = { shop: string; method: Method; accessToken: string; clientId: string; clientSecret: string };
 type ShopifyProblems = Partial<Record<"shop" | "accessToken" | "clientId" | "clientSecret", string>>;
 
+/** How every shop's own name ends: Shopify's Admin API is reached by it. */
+export const SHOP_DOMAIN_SUFFIX = ".myshopify.com";
+/** What the dialog says of an address that cannot be a shop's. */
+export const NOT_A_SHOP_ADDRESS = `A shop's address ends in ${SHOP_DOMAIN_SUFFIX}, such as fernhollow${SHOP_DOMAIN_SUFFIX}`;
+
 /**
  * The shop's own myshopify.com name, as Shopify's Admin API is reached by it.
  * A seller often pastes the admin's address or only the store's name; both
@@ -26,14 +31,14 @@ type ShopifyProblems = Partial<Record<"shop" | "accessToken" | "clientId" | "cli
 export function shopDomain(text: string): string | undefined {
   let name = text.trim().toLowerCase().replace(/^https?:\/\//, "");
   name = name.split(/[/?#]/, 1)[0];
-  if (!name.includes(".")) name = `${name}.myshopify.com`;
+  if (!name.includes(".")) name = `${name}${SHOP_DOMAIN_SUFFIX}`;
   return /^[a-z0-9][a-z0-9-]*\.myshopify\.com$/.test(name) ? name : undefined;
 }
 
 export function shopifyProblems(form: ShopifyForm): ShopifyProblems {
   const problems: ShopifyProblems = {};
   if (form.shop.trim() === "") problems.shop = "Enter your shop's address";
-  else if (!shopDomain(form.shop)) problems.shop = "A shop's address ends in .myshopify.com, such as fernhollow.myshopify.com";
+  else if (!shopDomain(form.shop)) problems.shop = NOT_A_SHOP_ADDRESS;
   if (form.method === "token") {
     if (form.accessToken.trim() === "") problems.accessToken = "Enter the app's Admin API access token";
   } else {

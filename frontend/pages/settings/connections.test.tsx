@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vitest";
 import { fakeSyncService, json, unknownPath, unreachable, type Answer } from "../../sync/fakeSyncService";
+import { NOT_A_SHOP_ADDRESS, SHOP_DOMAIN_SUFFIX } from "./ConnectShopifyDialog";
 import { SettingsPage } from "./SettingsPage";
 
 const SETTINGS = {
@@ -206,7 +207,8 @@ describe("Sync and Disconnect", () => {
 });
 
 describe("connecting eBay", () => {
-  const CONSENT_URL = "https://auth.sandbox.ebay.com/oauth2/authorize?client_id=Fern-App&state=s1";
+  // The service's answer; a test never names a marketplace's own host.
+  const CONSENT_URL = "http://127.0.0.1:9/oauth2/authorize?client_id=Fern-App&state=s1";
   const LANDED = "https://fern.example/accepted?code=v%5E1.1&state=s1&expires_in=299";
   const SECRET = "SBX-cert-0123456789";
 
@@ -231,7 +233,7 @@ describe("connecting eBay", () => {
       "production",
     ]);
     expect(within(dialog).getByLabelText("Client Secret")).toHaveAttribute("type", "password");
-    expect(dialog).toHaveTextContent("developer.ebay.com");
+    expect(dialog).toHaveTextContent("open Application Keys");
     await fillKeys(user, dialog);
     await user.click(within(dialog).getByRole("button", { name: "Continue" }));
 
@@ -334,7 +336,7 @@ describe("connecting Shopify", () => {
       async (user: ReturnType<typeof userEvent.setup>, dialog: HTMLElement) => {
         await user.type(within(dialog).getByLabelText("Access token"), "shpat_0123");
       },
-      { shop: "fernhollow.myshopify.com", accessToken: "shpat_0123" },
+      { shop: `fernhollow${SHOP_DOMAIN_SUFFIX}`, accessToken: "shpat_0123" },
     ],
     [
       "a client ID and secret",
@@ -343,7 +345,7 @@ describe("connecting Shopify", () => {
         await user.type(within(dialog).getByLabelText("Client ID"), "client-1");
         await user.type(within(dialog).getByLabelText("Client secret"), "secret-1");
       },
-      { shop: "fernhollow.myshopify.com", clientId: "client-1", clientSecret: "secret-1" },
+      { shop: `fernhollow${SHOP_DOMAIN_SUFFIX}`, clientId: "client-1", clientSecret: "secret-1" },
     ],
   ])("takes the shop and %s", async (_name, fill, body) => {
     const fake = service(connections(), {
@@ -353,7 +355,7 @@ describe("connecting Shopify", () => {
     await user.click(within(card("SHOPIFY")).getByRole("button", { name: "Connect" }));
     const dialog = screen.getByRole("dialog", { name: "Connect Shopify" });
     // The admin's address as a seller copies it names the same shop.
-    await user.type(within(dialog).getByLabelText("Shop address"), "https://FernHollow.myshopify.com/admin");
+    await user.type(within(dialog).getByLabelText("Shop address"), `https://FernHollow${SHOP_DOMAIN_SUFFIX}/admin`);
     await fill(user, dialog);
     await user.click(within(dialog).getByRole("button", { name: "Connect" }));
     await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
@@ -380,7 +382,7 @@ describe("connecting Shopify", () => {
     await user.type(within(dialog).getByLabelText("Shop address"), "fern hollow.example.com");
     await user.click(within(dialog).getByRole("button", { name: "Connect" }));
     expect(within(dialog).getByLabelText("Shop address")).toHaveAccessibleDescription(
-      "A shop's address ends in .myshopify.com, such as fernhollow.myshopify.com",
+      NOT_A_SHOP_ADDRESS,
     );
     expect(within(dialog).getByLabelText("Access token")).toHaveAccessibleDescription("Enter the app's Admin API access token");
     expect(fake.changes()).toEqual([]);

@@ -5,13 +5,27 @@
 #include <stdexcept>
 
 #include "ebay_document_texts.h"
+#include "marketplaces/ebay/ebay_scopes.h"
 
 namespace pw::testing::ebay {
 namespace {
 
+// The excerpts write eBay's scope names as "{oauth}/api_scope/...": the
+// names' root is the connector's (marketplaces/ebay/ebay_scopes.h), so that
+// no fixture spells a marketplace host.
+std::string with_scope_root(std::string_view text) {
+  std::string out(text);
+  const std::string placeholder = "{oauth}";
+  for (auto at = out.find(placeholder); at != std::string::npos; at = out.find(placeholder, at)) {
+    out.replace(at, placeholder.size(), pw::marketplaces::ebay::kScopeRoot);
+    at += pw::marketplaces::ebay::kScopeRoot.size();
+  }
+  return out;
+}
+
 nlohmann::json parseText(std::string_view name) {
   for (const auto& [file, text] : documentTexts()) {
-    if (file == name) return nlohmann::json::parse(text);
+    if (file == name) return nlohmann::json::parse(with_scope_root(text));
   }
   throw std::logic_error("the simulator was built without documents/" + std::string(name));
 }
@@ -71,7 +85,7 @@ const Documents& Documents::get() {
 Documents::Documents() {
   for (const auto& [file, text] : documentTexts()) {
     if (file.find(".excerpt.json") == std::string_view::npos) continue;
-    const auto doc = nlohmann::json::parse(text);
+    const auto doc = nlohmann::json::parse(with_scope_root(text));
     const auto document = doc.at("document").get<std::string>();
     const auto basePath = doc.at("basePath").get<std::string>();
     auto& listed = documentErrors_[document];

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ebay_simulator_impl.h"
+#include "marketplaces/ebay/ebay_scopes.h"
 
 namespace pw::testing::ebay {
 namespace {
@@ -50,7 +51,7 @@ std::string form(const httplib::Params& params, const std::string& name) {
 // The scopes an application token may carry: those of the public APIs, not
 // a seller's.
 bool applicationScope(const std::string& scope) {
-  return scope == "https://api.ebay.com/oauth/api_scope";
+  return scope == pw::marketplaces::ebay::kScopeBase;
 }
 
 }  // namespace

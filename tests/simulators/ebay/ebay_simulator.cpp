@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "ebay_simulator_impl.h"
+#include "marketplaces/ebay/ebay_scopes.h"
 
 namespace pw::testing {
 
@@ -734,10 +735,11 @@ EbaySellerAccount EbaySellerAccount::sample(const std::string& suffix) {
 }
 
 const std::string& EbaySimulator::connectorScopes() {
-  static const std::string scopes =
-      "https://api.ebay.com/oauth/api_scope https://api.ebay.com/oauth/api_scope/sell.inventory "
-      "https://api.ebay.com/oauth/api_scope/sell.account https://api.ebay.com/oauth/api_scope/sell.fulfillment "
-      "https://api.ebay.com/oauth/api_scope/commerce.identity.readonly";
+  static const std::string scopes = [] {
+    std::string joined;
+    for (const std::string& scope : pw::marketplaces::ebay::kScopes) joined += (joined.empty() ? "" : " ") + scope;
+    return joined;
+  }();
   return scopes;
 }
 

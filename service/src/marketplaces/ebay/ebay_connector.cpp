@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "marketplaces/ebay/ebay_mapping.h"
+#include "marketplaces/ebay/ebay_scopes.h"
 #include "marketplaces/http_client.h"
 #include "records/time_text.h"
 
@@ -30,13 +31,6 @@ using Kind = RemoteError::Kind;
 
 constexpr std::string_view kMarketplaceId = "EBAY_US";
 constexpr std::string_view kContentLanguage = "en-US";
-constexpr std::array<std::string_view, 5> kScopes = {
-    "https://api.ebay.com/oauth/api_scope",
-    "https://api.ebay.com/oauth/api_scope/sell.inventory",
-    "https://api.ebay.com/oauth/api_scope/sell.account",
-    "https://api.ebay.com/oauth/api_scope/sell.fulfillment",
-    "https://api.ebay.com/oauth/api_scope/commerce.identity.readonly",
-};
 // An access token lives two hours; one this close to its end is renewed
 // first, so that a call (an upload of several photos) does not expire on
 // its way.
