@@ -2,6 +2,7 @@
 // the body of one request (api.cpp and sync_api.cpp).
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -35,5 +36,23 @@ struct Api::Call {
     }
   }
 };
+
+// An answer with its status and JSON body.
+inline ApiResponse answer(int status, Json body) {
+  ApiResponse response;
+  response.status = status;
+  response.body = std::move(body);
+  return response;
+}
+
+// Refuses a body that is no object or names a member not in `names`.
+inline void only_members(const Json& body, std::initializer_list<std::string_view> names) {
+  if (!body.is_object()) throw bad_request("The request body must be a JSON object");
+  for (const auto& [name, value] : body.items()) {
+    bool known = false;
+    for (auto n : names) known = known || n == name;
+    if (!known) throw bad_request("Unknown member: " + name);
+  }
+}
 
 }  // namespace pw

@@ -12,13 +12,6 @@ namespace pw {
 
 namespace {
 
-ApiResponse answer(int status, Json body) {
-  ApiResponse response;
-  response.status = status;
-  response.body = std::move(body);
-  return response;
-}
-
 Json optional_number(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
 
 Json earnings_json(const Earnings& e) {
@@ -73,15 +66,6 @@ Json item_json(const ItemCost& item) {
     j["profit"] = whole_cents(*item.sold_price - item.cost - item.fees.value_or(0) - item.shipping_cost.value_or(0));
   }
   return j;
-}
-
-void only_members(const Json& body, std::initializer_list<std::string_view> names) {
-  if (!body.is_object()) throw bad_request("The request body must be a JSON object");
-  for (const auto& [name, value] : body.items()) {
-    bool known = false;
-    for (auto n : names) known = known || n == name;
-    if (!known) throw bad_request("Unknown member: " + name);
-  }
 }
 
 // A short text of the seller's, or nothing for null.

@@ -12,13 +12,6 @@ namespace pw {
 
 namespace {
 
-ApiResponse answer(int status, Json body) {
-  ApiResponse response;
-  response.status = status;
-  response.body = std::move(body);
-  return response;
-}
-
 Marketplace marketplace_param(const Api::Call& call) {
   if (auto m = parse_code<Marketplace>(call.param("marketplace"))) return *m;
   throw not_found("Unknown marketplace: " + call.param("marketplace") + " (one of " + code_list<Marketplace>() + ")");
@@ -123,15 +116,6 @@ std::optional<std::string> text_member(const Json& body, const char* name) {
   if (!body.contains(name) || body[name].is_null()) return std::nullopt;
   if (!body[name].is_string()) throw bad_request(std::string(name) + " must be a text");
   return body[name].get<std::string>();
-}
-
-void only_members(const Json& body, std::initializer_list<std::string_view> names) {
-  if (!body.is_object()) throw bad_request("The request body must be a JSON object");
-  for (const auto& [name, value] : body.items()) {
-    bool known = false;
-    for (auto n : names) known = known || n == name;
-    if (!known) throw bad_request("Unknown member: " + name);
-  }
 }
 
 }  // namespace

@@ -33,9 +33,6 @@ struct PalletRecord {
   Millis updated_at = 0;
 };
 
-template <typename T>
-using PalletChange = std::optional<T>;
-
 struct PalletChanges {
   std::optional<std::optional<std::string>> name;
   std::optional<std::optional<std::string>> supplier;

@@ -69,7 +69,7 @@ std::optional<std::string> query_member(const std::string& address, std::string_
       for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '+') {
           value += ' ';
-        } else if (raw[i] == '%' && i + 2 < raw.size() + 0 && std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+        } else if (raw[i] == '%' && i + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
                    std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
           value += static_cast<char>(std::stoi(std::string(raw.substr(i + 1, 2)), nullptr, 16));
           i += 2;
@@ -96,11 +96,9 @@ std::string checked_key(const std::string& value, const char* name) {
   return std::string(text);
 }
 
-// The error a screen shows when the marketplace refused or could not be reached.
-RequestError remote_failure(const RemoteError& e) {
-  if (e.kind() == RemoteError::Kind::Refused) return {502, e.what()};
-  return {502, e.what()};
-}
+// The error a screen shows when the marketplace refused or could not be
+// reached: its words, as a bad gateway's.
+RequestError remote_failure(const RemoteError& e) { return {502, e.what()}; }
 
 std::string step_done_text(RemoteAction action, Marketplace m, const Listing& listing) {
   switch (action) {
